@@ -1,0 +1,211 @@
+// frame.h -- what every class of libkaldo shares (internal, C++ only).
+//
+//  * kaldo::proc<&fn>     turns a typed procedure into a tevProc.
+//  * KALDO_METHOD / KALDO_OVERRIDE / KALDO_CLASS
+//                         declare a class: its introduced methods in slot
+//                         order, its overrides, its data, its exports.
+//  * kaldo::newInstance   makes an instance, building the class on first use.
+//  * kaldo::parent<...>   calls the parent's implementation, resolved once.
+//  * kaldo::Walk          the Iterator walk used by the bulk operations.
+//  * kaldo::forwardToParent<...>
+//                         an override that hands the call to the parent.
+//
+// Procedures take the receiver as a tevWord, then typed arguments: tevWord
+// for objects and tokens, int32_t for longs, pointers for strings and
+// functions, bool for the one-byte truth value. They reach their instance
+// data through their own class's accessor only (kaldo::data) and call every
+// method, their own class's included, through the introducing class's entry.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "iterator.h"
+#include "tev.h"
+
+#define KALDO_EXPORT extern "C" __attribute__((visibility("default")))
+// Defines an exported C table (the braces make it a definition).
+#define KALDO_EXPORT_TABLE(name, words) \
+    extern "C" {                       \
+    __attribute__((visibility("default"))) tevWord name[words] = {}; \
+    }
+
+namespace kaldo {
+
+// ---- Words --------------------------------------------------------------
+
+template <class T>
+inline T fromWord(tevWord w) {
+    if constexpr (std::is_same_v<T, tevWord>) return w;
+    else if constexpr (std::is_same_v<T, bool>) return (w & 0xff) != 0;
+    else if constexpr (std::is_integral_v<T>) return static_cast<T>(w);  // longs: low 32 bits
+    else if constexpr (std::is_pointer_v<T>) return reinterpret_cast<T>(w);
+    else static_assert(sizeof(T) == 0, "no word conversion for this type");
+}
+
+template <class T>
+inline tevWord toWord(T v) {
+    if constexpr (std::is_same_v<T, tevWord>) return v;
+    else if constexpr (std::is_same_v<T, bool>) return v ? 1 : 0;
+    else if constexpr (std::is_integral_v<T>) return static_cast<tevWord>(static_cast<intptr_t>(v));
+    else if constexpr (std::is_pointer_v<T>) return reinterpret_cast<tevWord>(v);
+    else static_assert(sizeof(T) == 0, "no word conversion for this type");
+}
+
+// A long kept in an instance-data word, sign-extended.
+struct LongWord {
+    tevWord w;
+    operator int32_t() const { return static_cast<int32_t>(w); }
+    LongWord &operator=(int32_t v) {
+        w = toWord(v);
+        return *this;
+    }
+};
+static_assert(sizeof(LongWord) == sizeof(tevWord));
+
+// ---- The typed-procedure adapter ---------------------------------------
+
+template <auto Fn>
+struct Adapter;
+
+template <class R, class... A, R (*Fn)(tevWord, A...)>
+struct Adapter<Fn> {
+    static_assert(sizeof...(A) <= 3, "a method takes at most three arguments");
+
+    template <size_t... I>
+    static tevWord invoke(tevWord self, const tevWord (&w)[3], std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>) {
+            Fn(self, fromWord<A>(w[I])...);
+            return 0;
+        } else {
+            return toWord(Fn(self, fromWord<A>(w[I])...));
+        }
+    }
+
+    static tevWord call(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
+        const tevWord w[3] = {a1, a2, a3};
+        return invoke(self, w, std::index_sequence_for<A...>{});
+    }
+};
+
+template <auto Fn>
+inline constexpr tevProc proc = &Adapter<Fn>::call;
+
+// ---- Instances and class objects ---------------------------------------
+
+using NewClassFn = tevWord (*)(int32_t, int32_t);
+
+// The class object, building the class on first use.
+inline tevWord classObject(const tevWord *classData, NewClassFn newClass) {
+    if (classData[0] == 0) newClass(2, 1);
+    return classData[0];
+}
+
+inline tevWord newInstance(const tevWord *classData, NewClassFn newClass) {
+    return TEVClass_tevNew(classObject(classData, newClass));
+}
+
+inline void release(tevWord obj) { TEVObject_tevFree(obj); }
+
+template <class D>
+inline D *data(const tevWord *cclassData, tevWord obj) {
+    return static_cast<D *>(tevData(cclassData, obj));
+}
+
+// ---- Parent implementations --------------------------------------------
+
+// Calls the parent class's implementation of the method in
+// IntroducerClassData[Slot] on self. Resolved on the first call and kept;
+// the kept value is written without a lock (resolving twice gives the same).
+template <const tevWord *CClassData, const tevWord *IntroducerClassData, int Slot>
+inline tevWord parent(tevWord self, tevWord a1 = 0, tevWord a2 = 0, tevWord a3 = 0) {
+    static tevProc kept;
+    if (!kept) kept = tevResolveParent(CClassData[0], 1, IntroducerClassData[Slot]);
+    return kept(self, a1, a2, a3);
+}
+
+// A procedure that hands the call on to the parent's implementation.
+template <const tevWord *CClassData, const tevWord *IntroducerClassData, int Slot>
+tevWord forwardToParent(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
+    return parent<CClassData, IntroducerClassData, Slot>(self, a1, a2, a3);
+}
+
+// ---- The Iterator walk -------------------------------------------------
+
+// A fresh Iterator associated with `container`, released when the Walk goes
+// out of scope, on every path:
+//     for (kaldo::Walk w(container); tevWord m = w.next();) { ... }
+// A walk ends at the first 0 that next gives, so a member 0 ends it.
+class Walk {
+public:
+    explicit Walk(tevWord container) : it_(newInstance(IteratorClassData, IteratorNewClass)) {
+        Iterator_associate(it_, container);
+    }
+    ~Walk() { release(it_); }
+    Walk(const Walk &) = delete;
+    Walk &operator=(const Walk &) = delete;
+
+    tevWord next() { return Iterator_next(it_); }
+    tevWord token() { return Iterator_getState(it_); }  // position of the last next
+    tevWord iterator() const { return it_; }
+
+private:
+    tevWord it_;
+};
+
+// ---- Class descriptions ------------------------------------------------
+
+constexpr bool isRoot(std::string_view parent) { return parent == "TEVObject"; }
+
+template <size_t N>
+constexpr const tevMethodDescription *first(const std::array<tevMethodDescription, N> &a) {
+    return N ? a.data() : nullptr;
+}
+template <size_t N>
+constexpr const tevOverrideDescription *first(const std::array<tevOverrideDescription, N> &a) {
+    return N ? a.data() : nullptr;
+}
+
+}  // namespace kaldo
+
+// One introduced method: {slot, "name", "::Class::name", procedure, no info}.
+// The procedure is the function of the same name in the class's source file.
+#define KALDO_METHOD(Cls, slot, name) KALDO_METHOD_FN(Cls, slot, name, &name)
+// An introduced method implemented by the typed function fn.
+#define KALDO_METHOD_FN(Cls, slot, name, fn) \
+    tevMethodDescription { slot, #name, "::" #Cls "::" #name, kaldo::proc<fn>, nullptr }
+// An accessor of attribute attr: its descriptor names the attribute.
+#define KALDO_ATTRIBUTE(Cls, slot, name, attr) \
+    tevMethodDescription { slot, #name, "::" #Cls "::" #attr, kaldo::proc<&name>, nullptr }
+// An override of Introducer::name by the procedure of the same name.
+#define KALDO_OVERRIDE(Introducer, name) KALDO_OVERRIDE_FN(Introducer, name, kaldo::proc<&name>)
+// An override by any tevProc (such as kaldo::forwardToParent<...>).
+#define KALDO_OVERRIDE_FN(Introducer, name, tevproc) \
+    tevOverrideDescription { #Introducer "::" #name, tevproc }
+
+// Declares class Cls below Parent: its exported tables (sized from the
+// method list), its description (version 2.1) and Cls##NewClass.
+// Methods and Overrides are std::array objects; DataWords is the number of
+// instance-data words the class introduces.
+#define KALDO_CLASS(Cls, Parent, DataWords, Methods, Overrides)                                \
+    KALDO_EXPORT_TABLE(Cls##ClassData, 1 + (Methods).size())                                   \
+    KALDO_EXPORT_TABLE(Cls##CClassData, 2)                                                     \
+    static const tevClassDescription Cls##Description = {                                      \
+        4, #Cls, #Parent, 2, 1,                                                                \
+        static_cast<int32_t>((DataWords) * sizeof(tevWord)),                                   \
+        (DataWords) ? static_cast<int32_t>(sizeof(tevWord)) : 0,                               \
+        static_cast<int32_t>((Methods).size()), Cls##ClassData, Cls##CClassData,               \
+        static_cast<int32_t>((Methods).size()), kaldo::first(Methods),                         \
+        static_cast<int32_t>((Overrides).size()), kaldo::first(Overrides)};                    \
+    KALDO_EXPORT tevWord Cls##NewClass(int32_t major, int32_t minor) {                         \
+        if constexpr (kaldo::isRoot(#Parent)) TEVObjectNewClass(1, 4);                         \
+        else Parent##NewClass(2, 1);                                                           \
+        return tevBuildClass(1, &Cls##Description, major, minor);                              \
+    }
+
+// A new instance of X, built on first use.
+#define KALDO_NEW(X) kaldo::newInstance(X##ClassData, X##NewClass)

@@ -1,0 +1,210 @@
+/*
+ * tev.h -- the TEV object-model runtime (libtev.so.1, version 1.4).
+ *
+ * The runtime builds classes from static class descriptions, supplies the
+ * method entries through which every method is called, gives each class an
+ * accessor for the instance data it introduced, resolves parent
+ * implementations, makes and releases instances, and owns the allocator.
+ *
+ * Words. tevWord is one interface word: 32 bits on ILP32 (-m32), 64 bits on
+ * x86-64. References, tokens, string and function addresses and method
+ * entries are words. A long is an int32_t that travels sign-extended in a
+ * word: pass (tevWord)(intptr_t)v, read back (int32_t)w.
+ *
+ * Calling. Every procedure and every method entry is a tevProc. The receiver
+ * comes first; unused arguments are passed as 0. An entry runs the
+ * implementation of the receiver's class: two loads and one indirect jump.
+ * An entry called with receiver 0 calls nothing and answers 0, so a stray 0
+ * is harmless everywhere; releasing 0 does nothing.
+ *
+ * Objects. An instance is one block: a header word (its class's method
+ * table) followed by the instance data of each class from the root down,
+ * each block aligned to at least a word. New instances are zero-filled, then
+ * the most derived tevInit runs. tevFree runs the most derived tevUninit,
+ * then gives the block back. Class objects live as long as the process.
+ *
+ * Limits of this runtime (a build beyond them is refused with 0): a class
+ * and its ancestors introduce at most TEV_MAX_METHODS methods in all, and
+ * the instance data of a class's ancestors spans at most TEV_MAX_DATA_WORDS
+ * words. Method entries and data accessors are precompiled stubs, so no code
+ * is generated at run time.
+ *
+ * Threads: none. Building classes and calling methods take no locks; a class
+ * is built before it is used from more than one thread, and an object is
+ * used by one thread at a time.
+ */
+#ifndef KALDO_TEV_H
+#define KALDO_TEV_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Types -------------------------------------------------------------- */
+
+typedef uintptr_t tevWord;
+typedef tevWord (*tevProc)(tevWord self, tevWord a1, tevWord a2, tevWord a3);
+typedef void *(*tevDataAccessor)(tevWord obj);
+
+enum { TEV_MAX_METHODS = 1024, TEV_MAX_DATA_WORDS = 1024 };
+
+typedef struct tevMethodInfo {
+    int32_t resultKind;      /* 10: a one-byte result */
+    int32_t argumentBytes;   /* bytes of arguments in the 32-bit interface */
+} tevMethodInfo;
+
+typedef struct tevMethodDescription {
+    int32_t slot;                  /* word of the ClassData table, from 1 */
+    const char *name;              /* "seqPut" */
+    const char *descriptor;        /* "::Array::seqPut" */
+    tevProc procedure;
+    const tevMethodInfo *info;     /* NULL but for one-byte results */
+} tevMethodDescription;
+
+typedef struct tevOverrideDescription {
+    const char *method;            /* "Sequence::seqCopy", "TEVObject::tevInit" */
+    tevProc procedure;
+} tevOverrideDescription;
+
+typedef struct tevClassDescription {
+    int32_t layout;                /* 4 */
+    const char *className;
+    const char *parentName;
+    int32_t majorVersion;
+    int32_t minorVersion;
+    int32_t dataSize;              /* bytes of instance data the class introduces */
+    int32_t dataAlignment;         /* sizeof(tevWord) with data, 0 without */
+    int32_t maxMethods;            /* the number of introduced methods */
+    tevWord *classData;            /* [0] class object, [1..maxMethods] entries */
+    tevWord *cclassData;           /* [0] parent method table, [1] accessor */
+    int32_t methodCount;
+    const tevMethodDescription *methods;
+    int32_t overrideCount;
+    const tevOverrideDescription *overrides;
+} tevClassDescription;
+
+/* ---- Root classes ------------------------------------------------------- */
+
+/* TEVObject: [0] class object, [1] tevInit, [2] tevUninit, [3] tevFree */
+extern tevWord TEVObjectClassData[4];
+extern tevWord TEVObjectCClassData[2];
+/* TEVClass, the class of class objects: [0] its class object,
+   [1] tevNew: receiver a class object, result a new instance */
+extern tevWord TEVClassClassData[2];
+extern tevWord TEVClassCClassData[2];
+
+/* Builds TEVObject and TEVClass (version 1.4); called with 1, 4. Gives the
+   class object of TEVObject, or 0 when the versions fail the version rule. */
+tevWord TEVObjectNewClass(int32_t major, int32_t minor);
+
+/* ---- Building classes --------------------------------------------------- */
+
+/* Builds the class that d describes, below its parent (found by name among
+   the built classes), and fills d->classData and d->cclassData.
+   Version rule: major 0 accepts any version; otherwise major must equal the
+   description's and minor must not exceed it. It is applied to every
+   request; a repeated request that passes gives the existing class object.
+   Refused with 0, filling nothing: a failed version rule, layout other than
+   4, a parent not built, an override naming no method of an ancestor, a
+   slot outside 1..maxMethods or given twice, a null procedure, another
+   class of the same name, or a class beyond the limits above. */
+tevWord tevBuildClass(int32_t flags, const tevClassDescription *d,
+                      int32_t major, int32_t minor);
+
+/* The parent class's implementation of the method behind `entry`.
+   parentTable is a class's CClassData[0]; parentNumber is 1. Gives NULL when
+   the parent has no such method or parentNumber is not 1. Resolve once and
+   keep the result: this scans the runtime's entries. */
+tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entry);
+
+/* ---- The allocator ------------------------------------------------------ */
+
+/* All storage of the runtime and of the library comes through these. The
+   defaults never return NULL: on exhaustion they print one line on stderr
+   and abort the process. A replacement wraps the previous functions and must
+   not return NULL either; install it before the first class is built. */
+extern void *(*tevMemAlloc)(size_t bytes);
+extern void *(*tevMemRealloc)(void *block, size_t bytes);
+extern void (*tevMemFree)(void *block);
+
+/* ---- Introspection ------------------------------------------------------ */
+
+/* The class object of obj (0 for 0). */
+tevWord tevClassOf(tevWord obj);
+/* The built class of that name, or 0. */
+tevWord tevClassFind(const char *name);
+/* Name and parent class object of a class object (NULL and 0 for 0). */
+const char *tevClassName(tevWord cls);
+tevWord tevClassParent(tevWord cls);
+/* 1 when obj is an instance of cls or of a class below it, else 0. */
+int32_t tevIsA(tevWord obj, tevWord cls);
+/* Bytes of a whole instance, header included. */
+size_t tevClassInstanceSize(tevWord cls);
+/* The number of methods the class introduces, and the name and descriptor
+   of the one in `slot` (1-based). tevClassMethod gives 1 and fills the
+   non-NULL pointers, or 0 when the class has no method in that slot. */
+int32_t tevClassMethodCount(tevWord cls);
+int32_t tevClassMethod(tevWord cls, int32_t slot, const char **name,
+                       const char **descriptor);
+
+/* ---- Calling ------------------------------------------------------------ */
+
+/* Any argument to a word: longs sign-extend, pointers keep their address. */
+#define TEV_ARG(x) ((tevWord)(intptr_t)(x))
+
+static inline tevWord tevCall(tevWord entry, tevWord self, tevWord a1,
+                              tevWord a2, tevWord a3)
+{
+    return ((tevProc)entry)(self, a1, a2, a3);
+}
+
+/* Typed inline calls, one per method: Cls_name(self, args...) calls the
+   entry in Cls##ClassData[slot]. R is the result type; the V forms have no
+   result. Class headers declare their methods with these. */
+#define TEV_RES_(R, w) ((R)(intptr_t)(w))
+#define TEV_METHOD0(C, s, R, m) \
+    static inline R C##_##m(tevWord self) \
+    { return TEV_RES_(R, tevCall(C##ClassData[s], self, 0, 0, 0)); }
+#define TEV_METHOD1(C, s, R, m, T1, a1) \
+    static inline R C##_##m(tevWord self, T1 a1) \
+    { return TEV_RES_(R, tevCall(C##ClassData[s], self, TEV_ARG(a1), 0, 0)); }
+#define TEV_METHOD2(C, s, R, m, T1, a1, T2, a2) \
+    static inline R C##_##m(tevWord self, T1 a1, T2 a2) \
+    { return TEV_RES_(R, tevCall(C##ClassData[s], self, TEV_ARG(a1), TEV_ARG(a2), 0)); }
+#define TEV_METHOD3(C, s, R, m, T1, a1, T2, a2, T3, a3) \
+    static inline R C##_##m(tevWord self, T1 a1, T2 a2, T3 a3) \
+    { return TEV_RES_(R, tevCall(C##ClassData[s], self, TEV_ARG(a1), TEV_ARG(a2), TEV_ARG(a3))); }
+#define TEV_VMETHOD0(C, s, m) \
+    static inline void C##_##m(tevWord self) \
+    { tevCall(C##ClassData[s], self, 0, 0, 0); }
+#define TEV_VMETHOD1(C, s, m, T1, a1) \
+    static inline void C##_##m(tevWord self, T1 a1) \
+    { tevCall(C##ClassData[s], self, TEV_ARG(a1), 0, 0); }
+#define TEV_VMETHOD2(C, s, m, T1, a1, T2, a2) \
+    static inline void C##_##m(tevWord self, T1 a1, T2 a2) \
+    { tevCall(C##ClassData[s], self, TEV_ARG(a1), TEV_ARG(a2), 0); }
+#define TEV_VMETHOD3(C, s, m, T1, a1, T2, a2, T3, a3) \
+    static inline void C##_##m(tevWord self, T1 a1, T2 a2, T3 a3) \
+    { tevCall(C##ClassData[s], self, TEV_ARG(a1), TEV_ARG(a2), TEV_ARG(a3)); }
+
+/* The root methods. TEVClass_tevNew(cls) makes an instance;
+   TEVObject_tevFree(obj) releases any object. */
+TEV_VMETHOD0(TEVObject, 1, tevInit)
+TEV_VMETHOD0(TEVObject, 2, tevUninit)
+TEV_VMETHOD0(TEVObject, 3, tevFree)
+TEV_METHOD0(TEVClass, 1, tevWord, tevNew)
+
+/* The instance data that the class of `cclassData` introduced in obj. */
+static inline void *tevData(const tevWord *cclassData, tevWord obj)
+{
+    return ((tevDataAccessor)cclassData[1])(obj);
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KALDO_TEV_H */

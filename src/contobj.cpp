@@ -1,0 +1,20 @@
+// contObject: the defaults of a member that compares itself.
+
+#include "contobj.h"
+
+#include "frame.h"
+
+namespace {
+
+int32_t isSame(tevWord, tevWord) { return 0; }
+int32_t compare(tevWord, tevWord) { return 0; }
+
+constexpr std::array methods{
+    KALDO_METHOD(contObject, 1, isSame),
+    KALDO_METHOD(contObject, 2, compare),
+};
+constexpr std::array<tevOverrideDescription, 0> overrides{};
+
+}  // namespace
+
+KALDO_CLASS(contObject, TEVObject, 0, methods, overrides)

@@ -1,0 +1,33 @@
+#!/bin/sh
+# check_exports.sh LIBKALDO LIBTEV MAP MODE
+# libkaldo defines exactly the names listed in MAP; both libraries need only
+# libtev.so.1 and the C library (MODE sanitized skips the NEEDED check: the
+# sanitizer runtimes are linked in then).
+set -u
+kaldo=$1 tev=$2 map=$3 mode=$4
+fail=0
+expected=$(sed -n 's/^ *\([A-Za-z_][A-Za-z0-9_]*\);$/\1/p' "$map" | sort)
+actual=$(nm -D --defined-only "$kaldo" | awk '{print $3}' | sort)
+if [ "$expected" != "$actual" ]; then
+  echo "exports of libkaldo differ from the export list:"
+  printf '%s\n' "$expected" > /tmp/kaldo-exp.$$
+  printf '%s\n' "$actual" | diff /tmp/kaldo-exp.$$ - ; rm -f /tmp/kaldo-exp.$$
+  fail=1
+fi
+n=$(printf '%s\n' "$expected" | grep -c .)
+if [ "$mode" = plain ]; then
+  for lib in "$kaldo" "$tev"; do
+    for dep in $(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      case "$lib:$dep" in
+        *:libc.so.6|"$kaldo":libtev.so.1) ;;
+        *) echo "$lib needs $dep"; fail=1 ;;
+      esac
+    done
+  done
+  soname=$(readelf -d "$kaldo" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  [ "$soname" = libkaldo.so.2 ] || { echo "SONAME of libkaldo: $soname"; fail=1; }
+  soname=$(readelf -d "$tev" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  [ "$soname" = libtev.so.1 ] || { echo "SONAME of libtev: $soname"; fail=1; }
+fi
+if [ $fail = 0 ]; then echo "libkaldo exports its $n names and needs nothing else"; fi
+exit $fail

@@ -1,0 +1,270 @@
+#include "harness.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "contain.h"
+#include "contobj.h"
+
+// Declarations of every built class's NewClass, then a list of them.
+#define KALDO_CLASS_ROW(cls, parent, file, o1, o2, o3) extern "C" tevWord cls##NewClass(int32_t, int32_t);
+#include "kaldo_classes.inc"
+#undef KALDO_CLASS_ROW
+
+namespace kaldo::test {
+namespace {
+
+// ---- Counting allocator --------------------------------------------------
+
+void *(*prevAlloc)(size_t);
+void *(*prevRealloc)(void *, size_t);
+void (*prevFree)(void *);
+
+std::unordered_map<void *, size_t> &liveBlocks() {
+    static std::unordered_map<void *, size_t> blocks;
+    return blocks;
+}
+std::vector<void *> &quarantine() {
+    static std::vector<void *> q;
+    return q;
+}
+AllocStats stats;
+
+void *countingAlloc(size_t bytes) {
+    void *p = prevAlloc(bytes);
+    liveBlocks()[p] = bytes;
+    ++stats.allocations;
+    return p;
+}
+
+void countingFree(void *block) {
+    if (!block) return;
+    auto it = liveBlocks().find(block);
+    if (it == liveBlocks().end()) {
+        ++stats.badFrees;
+        return;
+    }
+    liveBlocks().erase(it);
+    quarantine().push_back(block);
+}
+
+// Always moves the block, so code that keeps a stale address is caught.
+void *countingRealloc(void *block, size_t bytes) {
+    if (!block) return countingAlloc(bytes);
+    auto it = liveBlocks().find(block);
+    if (it == liveBlocks().end()) {
+        ++stats.badFrees;
+        return countingAlloc(bytes);
+    }
+    void *p = countingAlloc(bytes);
+    std::memcpy(p, block, it->second < bytes ? it->second : bytes);
+    countingFree(block);
+    return p;
+}
+
+void install() {
+    if (prevAlloc) return;
+    prevAlloc = tevMemAlloc;
+    prevRealloc = tevMemRealloc;
+    prevFree = tevMemFree;
+    tevMemAlloc = countingAlloc;
+    tevMemRealloc = countingRealloc;
+    tevMemFree = countingFree;
+}
+
+void drainQuarantine() {
+    for (void *p : quarantine()) prevFree(p);
+    quarantine().clear();
+}
+
+// ---- Num ---------------------------------------------------------------
+
+struct NumState {
+    int releases = 0;
+};
+std::unordered_map<tevWord, NumState> &nums() {
+    static std::unordered_map<tevWord, NumState> m;
+    return m;
+}
+long doubleReleases, sameCalls, compareCount;
+
+tevWord numClassData[1];
+tevWord numCClassData[2];
+
+int32_t &number(tevWord obj) { return *static_cast<int32_t *>(tevData(numCClassData, obj)); }
+
+tevWord numIsSame(tevWord self, tevWord other, tevWord, tevWord) {
+    ++sameCalls;
+    return other && tevIsA(other, numClassData[0]) && number(self) == number(other);
+}
+
+tevWord numCompare(tevWord self, tevWord other, tevWord, tevWord) {
+    ++compareCount;
+    int32_t a = number(self), b = other ? number(other) : 0;
+    return TEV_ARG(a > b ? 1 : a < b ? -1 : 0);
+}
+
+tevWord numUninit(tevWord self, tevWord, tevWord, tevWord) {
+    NumState &s = nums()[self];
+    if (++s.releases > 1) ++doubleReleases;
+    return 0;
+}
+
+const tevOverrideDescription numOverrides[] = {
+    {"contObject::isSame", numIsSame},
+    {"contObject::compare", numCompare},
+    {"TEVObject::tevUninit", numUninit},
+};
+const tevClassDescription numDescription = {
+    4, "TestNum", "contObject", 1, 0, sizeof(tevWord), sizeof(tevWord), 0,
+    numClassData, numCClassData, 0, nullptr, 3, numOverrides};
+
+// ---- TestBox -----------------------------------------------------------
+
+constexpr int boxCapacity = 8;
+struct BoxData {
+    tevWord count;
+    tevWord member[boxCapacity];
+};
+tevWord boxClassData[1], fwdClassData[1];
+tevWord boxCClassData[2], fwdCClassData[2];
+long tokenValueCalls;
+
+BoxData *box(tevWord self) { return static_cast<BoxData *>(tevData(boxCClassData, self)); }
+bool valid(tevWord self, tevWord t) { return t >= 1 && t <= box(self)->count; }
+
+tevWord boxCount(tevWord self, tevWord, tevWord, tevWord) { return box(self)->count; }
+tevWord boxIsEmpty(tevWord self, tevWord, tevWord, tevWord) { return box(self)->count == 0; }
+tevWord boxNext(tevWord self, tevWord t, tevWord, tevWord) {
+    return t < box(self)->count ? t + 1 : 0;
+}
+tevWord boxPrevious(tevWord self, tevWord t, tevWord, tevWord) {
+    return t == 0 ? box(self)->count : t - 1;
+}
+tevWord boxValue(tevWord self, tevWord t, tevWord, tevWord) {
+    ++tokenValueCalls;
+    return valid(self, t) ? box(self)->member[t - 1] : 0;
+}
+tevWord takeOut(tevWord self, tevWord t, bool release) {
+    BoxData *b = box(self);
+    tevWord m = b->member[t - 1];
+    for (tevWord i = t; i < b->count; ++i) b->member[i - 1] = b->member[i];
+    --b->count;
+    if (release) TEVObject_tevFree(m);
+    return 0;
+}
+template <bool Release>
+tevWord boxRemoveNext(tevWord self, tevWord t, tevWord, tevWord) {
+    if (!valid(self, t)) return 0;
+    takeOut(self, t, Release);
+    return t <= box(self)->count ? t : 0;
+}
+template <bool Release>
+tevWord boxRemovePrev(tevWord self, tevWord t, tevWord, tevWord) {
+    if (!valid(self, t)) return 0;
+    takeOut(self, t, Release);
+    return t - 1;
+}
+
+const tevOverrideDescription boxOverrides[] = {
+    {"kupContainer::count", boxCount},
+    {"kupContainer::isEmpty", boxIsEmpty},
+    {"kupContainer::doNext", boxNext},
+    {"kupContainer::tokenValue", boxValue},
+    {"kupContainer::deleteAndNext", boxRemoveNext<false>},
+    {"kupContainer::frAndNext", boxRemoveNext<true>},
+    {"kupContainer::doPrevious", boxPrevious},
+    {"kupContainer::deleteAndPrev", boxRemovePrev<false>},
+    {"kupContainer::frAndPrev", boxRemovePrev<true>},
+};
+const tevClassDescription boxDescription = {
+    4, "TestBox", "kupContainer", 1, 0, sizeof(BoxData), sizeof(tevWord), 0,
+    boxClassData, boxCClassData, 0, nullptr, 9, boxOverrides};
+// The forward-only box adds nothing: it overrides the forward methods only.
+const tevClassDescription fwdDescription = {
+    4, "TestForwardBox", "kupContainer", 1, 0, sizeof(BoxData), sizeof(tevWord), 0,
+    fwdClassData, fwdCClassData, 0, nullptr, 6, boxOverrides};
+
+void buildClientClasses() {
+    TEVObjectNewClass(1, 4);
+    contObjectNewClass(2, 1);
+    kupContainerNewClass(2, 1);
+    tevBuildClass(1, &numDescription, 1, 0);
+    tevBuildClass(1, &boxDescription, 1, 0);
+    tevBuildClass(1, &fwdDescription, 1, 0);
+}
+
+}  // namespace
+
+void adoptPermanentBlocks() {
+    liveBlocks().clear();
+    stats.allocations = 0;
+}
+
+AllocStats allocStats() {
+    AllocStats s = stats;
+    s.live = static_cast<long>(liveBlocks().size());
+    return s;
+}
+
+tevWord numClass() { return numClassData[0]; }
+
+tevWord makeNum(int32_t n) {
+    tevWord obj = TEVClass_tevNew(numClassData[0]);
+    number(obj) = n;
+    nums()[obj] = NumState{};
+    return obj;
+}
+
+int32_t numValue(tevWord num) { return number(num); }
+int releases(tevWord num) { return nums()[num].releases; }
+bool alive(tevWord num) {
+    auto it = nums().find(num);
+    return it != nums().end() && it->second.releases == 0;
+}
+long isSameCalls() { return sameCalls; }
+long compareCalls() { return compareCount; }
+void resetCallCounts() { sameCalls = compareCount = tokenValueCalls = 0; }
+
+tevWord makeBox(bool backwards) {
+    return TEVClass_tevNew(backwards ? boxClassData[0] : fwdClassData[0]);
+}
+
+// Both box classes lay their data out alike; the forward box's accessor is
+// the same offset, so one accessor serves both.
+void boxAdd(tevWord b, tevWord member) {
+    BoxData *d = box(b);
+    if (d->count < boxCapacity) d->member[d->count++] = member;
+}
+
+long boxTokenValueCalls() { return tokenValueCalls; }
+
+void Fixture::SetUp() {
+    install();
+#define KALDO_CLASS_ROW(cls, parent, file, o1, o2, o3) cls##NewClass(2, 1);
+#include "kaldo_classes.inc"
+#undef KALDO_CLASS_ROW
+    buildClientClasses();
+    adoptPermanentBlocks();
+    nums().clear();
+    doubleReleases = 0;
+    resetCallCounts();
+    stats = AllocStats{};
+}
+
+void Fixture::TearDown() {
+    AllocStats s = allocStats();
+    EXPECT_EQ(s.live, 0) << "blocks leaked by this test";
+    EXPECT_EQ(s.badFrees, 0) << "blocks given back twice or never allocated";
+    EXPECT_EQ(doubleReleases, 0) << "members released twice";
+    // Blocks left live by a failed test are let go so later tests start clean.
+    for (auto &[p, size] : liveBlocks()) {
+        (void)size;
+        prevFree(p);
+    }
+    liveBlocks().clear();
+    drainQuarantine();
+    nums().clear();
+}
+
+}  // namespace kaldo::test

@@ -1,0 +1,69 @@
+// The test harness: a counting allocator, a leak-checking fixture, a member
+// class that records its releases, and a small client container.
+//
+// Every test derives from kaldo::test::Fixture. The fixture wraps the three
+// allocator pointers once, builds every class of libkaldo before a test
+// starts (class objects live forever and are not the test's blocks), and at
+// the end fails the test if a block is still live, if a block was given
+// back twice or was never allocated, or if a member was released twice.
+// Freed blocks are quarantined until the end of the test, so a double
+// release still reaches the member's tevUninit and is reported, not run
+// into freed memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tev.h"
+
+namespace kaldo::test {
+
+// ---- The counting allocator --------------------------------------------
+
+struct AllocStats {
+    long live;        // blocks allocated and not yet given back
+    long allocations; // since the counters were last reset
+    long badFrees;    // frees of blocks that are not live
+};
+AllocStats allocStats();
+// The blocks live now belong to the process (class objects, which are never
+// released): stop counting them. A test that builds a class calls this.
+void adoptPermanentBlocks();
+
+// ---- Num: a member class derived from contObject -----------------------
+//
+// A Num holds a number. isSame: the other is a Num with the same number.
+// compare: this number minus the other's, as a sign (1, 0, -1). Its
+// tevUninit records every release; a second release of one object is
+// counted as a double release and fails the test.
+tevWord numClass();
+tevWord makeNum(int32_t n);
+int32_t numValue(tevWord num);
+int releases(tevWord num);     // how often tevFree reached this object
+bool alive(tevWord num);       // made and not released
+long isSameCalls();            // calls of isSame on any Num since the test began
+long compareCalls();
+void resetCallCounts();
+
+// ---- TestBox: a client container derived from kupContainer --------------
+//
+// Up to 8 members in order; token i + 1 names member i. Removal shifts the
+// later members down. A box made with backwards false keeps kupContainer's
+// doPrevious, deleteAndPrev and frAndPrev (answer 0, change nothing). Token
+// 0 or a token past the end in a removal removes nothing and answers 0.
+tevWord makeBox(bool backwards = true);
+void boxAdd(tevWord box, tevWord member);
+long boxTokenValueCalls();     // tokenValue calls on any box in this test
+
+// ---- The fixture ------------------------------------------------------
+
+class Fixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+}  // namespace kaldo::test
