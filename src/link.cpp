@@ -1,0 +1,40 @@
+// contLink: three words, stored and read back.
+
+#include "link.h"
+
+#include "frame.h"
+
+namespace {
+
+struct LinkData {
+    tevWord current;
+    tevWord previous;
+    tevWord next;
+};
+
+LinkData *data(tevWord self) { return kaldo::data<LinkData>(contLinkCClassData, self); }
+
+void setCurrent(tevWord self, tevWord obj) { data(self)->current = obj; }
+void setPrevious(tevWord self, tevWord link) { data(self)->previous = link; }
+void setNext(tevWord self, tevWord link) { data(self)->next = link; }
+void setLink(tevWord self, tevWord previous, tevWord next, tevWord obj) {
+    *data(self) = LinkData{obj, previous, next};
+}
+tevWord getCurrent(tevWord self) { return data(self)->current; }
+tevWord getPrevious(tevWord self) { return data(self)->previous; }
+tevWord getNext(tevWord self) { return data(self)->next; }
+
+constexpr std::array methods{
+    KALDO_METHOD(contLink, 1, setCurrent),
+    KALDO_METHOD(contLink, 2, setPrevious),
+    KALDO_METHOD(contLink, 3, setNext),
+    KALDO_METHOD(contLink, 4, setLink),
+    KALDO_METHOD(contLink, 5, getCurrent),
+    KALDO_METHOD(contLink, 6, getPrevious),
+    KALDO_METHOD(contLink, 7, getNext),
+};
+constexpr std::array<tevOverrideDescription, 0> overrides{};
+
+}  // namespace
+
+KALDO_CLASS(contLink, TEVObject, 3, methods, overrides)
