@@ -17,7 +17,7 @@ struct Row {
     const char *cls;
 };
 const Row rows[] = {
-#define KALDO_CLASS_ROW(cls, parent, file, o1, o2, o3) {#cls},
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) {#cls},
 #include "kaldo_classes.inc"
 #undef KALDO_CLASS_ROW
 };
@@ -92,6 +92,21 @@ TEST_F(FreshLoad, TablesAreZeroUntilTheClassIsBuiltThenFilledByItsChain) {
     tevWord it = reinterpret_cast<tevProc>(classNew[1])(cls, 0, 0, 0);
     EXPECT_EQ(liveBlocks, before + 1);
     reinterpret_cast<tevProc>(objectData[3])(it, 0, 0, 0);
+    EXPECT_EQ(liveBlocks, before);
+}
+
+TEST_F(FreshLoad, BuildingASubclassFirstBuildsItsChainOnce) {
+    auto sequenceNew = reinterpret_cast<NewClass>(dlsym(kaldo, "SequenceNewClass"));
+    auto containerNew = reinterpret_cast<NewClass>(dlsym(kaldo, "kupContainerNewClass"));
+    auto *containerData = static_cast<tevWord *>(dlsym(kaldo, "kupContainerClassData"));
+    ASSERT_TRUE(sequenceNew && containerNew && containerData);
+    tevWord sequence = sequenceNew(2, 1);
+    ASSERT_NE(sequence, 0u);
+    tevWord container = containerData[0];
+    ASSERT_NE(container, 0u);  // built on the way
+    long before = liveBlocks;
+    EXPECT_EQ(containerNew(2, 1), container);
+    EXPECT_EQ(sequenceNew(2, 1), sequence);
     EXPECT_EQ(liveBlocks, before);
 }
 

@@ -7,7 +7,7 @@
 #include "contobj.h"
 
 // Declarations of every built class's NewClass, then a list of them.
-#define KALDO_CLASS_ROW(cls, parent, file, o1, o2, o3) extern "C" tevWord cls##NewClass(int32_t, int32_t);
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) extern "C" tevWord cls##NewClass(int32_t, int32_t);
 #include "kaldo_classes.inc"
 #undef KALDO_CLASS_ROW
 
@@ -241,7 +241,7 @@ long boxTokenValueCalls() { return tokenValueCalls; }
 
 void Fixture::SetUp() {
     install();
-#define KALDO_CLASS_ROW(cls, parent, file, o1, o2, o3) cls##NewClass(2, 1);
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) cls##NewClass(2, 1);
 #include "kaldo_classes.inc"
 #undef KALDO_CLASS_ROW
     buildClientClasses();

@@ -1,0 +1,162 @@
+// The class frame, checked for every class built into libkaldo against the
+// class table: class objects, parents, method counts, data sizes, entries,
+// names and descriptors by slot, and the version rule of NewClass.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "contain.h"
+#include "harness.h"
+#include "seq.h"
+
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
+    extern "C" tevWord cls##NewClass(int32_t, int32_t);                \
+    extern "C" tevWord cls##ClassData[];                               \
+    extern "C" tevWord cls##CClassData[];
+#include "kaldo_classes.inc"
+#undef KALDO_CLASS_ROW
+
+namespace {
+
+using kaldo::test::Fixture;
+
+struct Row {
+    const char *name, *parent;
+    int words, methods;
+    tevWord (*newClass)(int32_t, int32_t);
+    tevWord *classData, *cclassData;
+};
+const Row rows[] = {
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
+    {#cls, #parent, words, methods, cls##NewClass, cls##ClassData, cls##CClassData},
+#include "kaldo_classes.inc"
+#undef KALDO_CLASS_ROW
+};
+
+// Method names in slot order, for the classes whose slots are fixed here.
+const std::map<std::string, std::vector<const char *>> slotNames = {
+    {"kupContainer", {"size", "isEmpty", "isMember", "count", "numberOf", "doNext", "doPrevious",
+                      "tokenValue", "deleteAndNext", "frAndNext", "deleteAndPrev", "frAndPrev"}},
+    {"contObject", {"isSame", "compare"}},
+    {"Iterator", {"associate", "reset", "next", "previous", "getValue", "getState",
+                  "removeAndNext", "removeAndPrev", "freeAndNext", "freeAndPrev"}},
+    {"Sequence", {"seqClear", "seqCopy", "seqCopyFirstN", "seqCopyLastN", "seqCopyNAt",
+                  "seqFirst", "seqLast", "seqBefore", "seqAfter", "seqAt", "seqReverse",
+                  "seqPour", "seqApply", "seqPurge", "seqCollect"}},
+    {"contLink", {"setCurrent", "setPrevious", "setNext", "setLink", "getCurrent",
+                  "getPrevious", "getNext"}},
+};
+
+using Frame = Fixture;
+
+TEST_F(Frame, EveryClassIsBuiltAsTheClassTableSays) {
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        tevWord cls = r.classData[0];
+        ASSERT_NE(cls, 0u);
+        EXPECT_EQ(r.newClass(2, 1), cls);
+        EXPECT_EQ(tevClassFind(r.name), cls);
+        EXPECT_STREQ(tevClassName(cls), r.name);
+        tevWord parent = tevClassParent(cls);
+        EXPECT_STREQ(tevClassName(parent), r.parent);
+        EXPECT_EQ(tevClassMethodCount(cls), r.methods);
+        EXPECT_EQ(tevClassInstanceSize(cls),
+                  tevClassInstanceSize(parent) + r.words * sizeof(tevWord));
+        EXPECT_NE(r.cclassData[0], 0u);
+        EXPECT_NE(r.cclassData[1], 0u);
+
+        std::string prefix = std::string("::") + r.name + "::";
+        for (int slot = 1; slot <= r.methods; ++slot) {
+            EXPECT_NE(r.classData[slot], 0u) << "entry " << slot;
+            const char *name = nullptr, *descriptor = nullptr;
+            ASSERT_EQ(tevClassMethod(cls, slot, &name, &descriptor), 1) << "slot " << slot;
+            std::string n = name, d = descriptor;
+            // Attribute accessors carry the attribute's descriptor.
+            std::string described = n.rfind("_get_", 0) == 0 || n.rfind("_set_", 0) == 0 ? n.substr(5) : n;
+            EXPECT_EQ(d, prefix + described) << "slot " << slot;
+            auto expected = slotNames.find(r.name);
+            if (expected != slotNames.end()) EXPECT_EQ(n, expected->second.at(slot - 1)) << "slot " << slot;
+        }
+    }
+}
+
+TEST_F(Frame, NewClassAppliesTheVersionRuleAndKeepsTheClass) {
+    struct { int32_t major, minor; bool accepted; } cases[] = {
+        {2, 1, true}, {2, 0, true}, {0, 0, true}, {0, 7, true},
+        {2, 2, false}, {1, 4, false}, {3, 0, false}};
+    for (const Row &r : rows) {
+        tevWord cls = r.classData[0];
+        for (auto &c : cases) {
+            EXPECT_EQ(r.newClass(c.major, c.minor), c.accepted ? cls : 0)
+                << r.name << " " << c.major << "." << c.minor;
+            EXPECT_EQ(r.classData[0], cls);
+        }
+    }
+    EXPECT_EQ(kaldo::test::allocStats().allocations, 0);
+}
+
+TEST_F(Frame, SequenceHandsTheContainerProtocolToKupContainer) {
+    tevWord s = TEVClass_tevNew(SequenceClassData[0]);
+    tevWord x = kaldo::test::makeNum(1);
+    EXPECT_EQ(kupContainer_size(s), 0);
+    EXPECT_EQ(kupContainer_count(s), 0);
+    EXPECT_EQ(kupContainer_isEmpty(s), -1);
+    EXPECT_EQ(kupContainer_isMember(s, x), -1);
+    EXPECT_EQ(kupContainer_numberOf(s, x), -1);
+    for (int slot = 6; slot <= 12; ++slot) EXPECT_EQ(tevCall(kupContainerClassData[slot], s, x, 0, 0), 0u);
+    EXPECT_TRUE(kaldo::test::alive(x));
+    TEVObject_tevFree(x);
+    TEVObject_tevFree(s);
+}
+
+// A test function that must never run.
+int32_t calls;
+int32_t countingTest(tevWord) { return ++calls; }
+void countingApply(tevWord) { ++calls; }
+
+TEST_F(Frame, ASequenceInstanceAnswersTheDefaultsAndNeverCallsTheFunction) {
+    tevWord s = TEVClass_tevNew(SequenceClassData[0]);
+    tevWord x = kaldo::test::makeNum(1);
+    tevWord box = kaldo::test::makeBox();
+    kaldo::test::boxAdd(box, x);
+    calls = 0;
+    long before = kaldo::test::allocStats().allocations;
+    Sequence_seqClear(s);
+    EXPECT_EQ(Sequence_seqCopy(s), 0u);
+    EXPECT_EQ(Sequence_seqCopyFirstN(s, 1), 0u);
+    EXPECT_EQ(Sequence_seqCopyLastN(s, 1), 0u);
+    EXPECT_EQ(Sequence_seqCopyNAt(s, 1, 0), 0u);
+    EXPECT_EQ(Sequence_seqFirst(s), 0u);
+    EXPECT_EQ(Sequence_seqLast(s), 0u);
+    EXPECT_EQ(Sequence_seqBefore(s, x), 0u);
+    EXPECT_EQ(Sequence_seqAfter(s, x), 0u);
+    for (int32_t p : {-1, 0, 1, 5}) EXPECT_EQ(Sequence_seqAt(s, p), 0u);
+    Sequence_seqReverse(s);
+    kaldo::test::resetCallCounts();
+    EXPECT_EQ(Sequence_seqPour(s, box), 0);
+    EXPECT_EQ(kaldo::test::boxTokenValueCalls(), 0);  // the box was not read
+    Sequence_seqApply(s, countingApply);
+    Sequence_seqPurge(s, countingTest);
+    Sequence_seqCollect(s, countingTest, s);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(kaldo::test::allocStats().allocations, before);  // no object made
+    EXPECT_EQ(kupContainer_count(box), 1);
+    TEVObject_tevFree(s);
+    TEVObject_tevFree(box);
+    EXPECT_TRUE(kaldo::test::alive(x));
+    TEVObject_tevFree(x);
+}
+
+TEST_F(Frame, AClientOverrideIsReachedThroughTheIntroducingEntry) {
+    tevWord box = kaldo::test::makeBox();
+    tevWord x = kaldo::test::makeNum(4);
+    kaldo::test::boxAdd(box, x);
+    EXPECT_EQ(kupContainer_count(box), 1);   // the box's own count
+    EXPECT_EQ(kupContainer_isEmpty(box), 0);
+    EXPECT_EQ(kupContainer_size(box), 0);    // not overridden: kupContainer's
+    TEVObject_tevFree(box);
+    TEVObject_tevFree(x);
+}
+
+}  // namespace
