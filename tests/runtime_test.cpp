@@ -242,3 +242,20 @@ TEST_F(Runtime, ClassObjectsAreNotReleasedNorMadeByTevNew) {
 }
 
 }  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char *outOfMemory = "";  // the sanitizer's allocator reports it first
+#else
+constexpr const char *outOfMemory = "tev: out of memory";
+#endif
+
+using RuntimeDeathTest = kaldo::test::Fixture;
+
+TEST_F(RuntimeDeathTest, TheDefaultAllocatorAbortsInsteadOfAnsweringNull) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(tevMemAlloc(SIZE_MAX / 2), outOfMemory);
+}
+
+}  // namespace
