@@ -255,7 +255,7 @@ using RuntimeDeathTest = kaldo::test::Fixture;
 
 TEST_F(RuntimeDeathTest, TheDefaultAllocatorAbortsInsteadOfAnsweringNull) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(tevMemAlloc(SIZE_MAX / 2), outOfMemory);
+    EXPECT_DEATH(tevMemAlloc(SIZE_MAX - 64), outOfMemory);
 }
 
 }  // namespace
