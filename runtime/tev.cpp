@@ -347,3 +347,8 @@ TEV_API int32_t tevClassMethod(tevWord cls, int32_t slot, const char **name, con
     if (descriptor) *descriptor = m->descriptor;
     return 1;
 }
+
+TEV_API const tevMethodInfo *tevClassMethodInfo(tevWord cls, int32_t slot) {
+    const tevMethodDescription *m = cls ? methodInSlot(recOf(cls)->desc, slot) : nullptr;
+    return m ? m->info : nullptr;
+}

@@ -149,6 +149,8 @@ size_t tevClassInstanceSize(tevWord cls);
 int32_t tevClassMethodCount(tevWord cls);
 int32_t tevClassMethod(tevWord cls, int32_t slot, const char **name,
                        const char **descriptor);
+/* The method-information record of that method, NULL when it has none. */
+const tevMethodInfo *tevClassMethodInfo(tevWord cls, int32_t slot);
 
 /* ---- Calling ------------------------------------------------------------ */
 

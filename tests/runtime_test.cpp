@@ -36,7 +36,8 @@ const tevMethodDescription baseMethods[] = {
     {2, "b", "::Base::b", baseB, nullptr},
     {1, "a", "::Base::a", baseA, nullptr},
 };
-const tevMethodDescription midMethods[] = {{1, "c", "::Mid::c", midC, nullptr}};
+const tevMethodInfo oneByte = {10, 12};
+const tevMethodDescription midMethods[] = {{1, "c", "::Mid::c", midC, &oneByte}};
 const tevOverrideDescription midOverrides[] = {{"RtBase::b", midB}};
 const tevOverrideDescription leafOverrides[] = {
     {"RtBase::a", leafA}, {"TEVObject::tevInit", leafInit}};
@@ -231,6 +232,8 @@ TEST_F(Runtime, IntrospectionNamesClassesAndMethodsBySlot) {
     EXPECT_STREQ(descriptor, "::Base::a");
     EXPECT_EQ(tevClassMethod(baseData[0], 3, &name, nullptr), 0);
     EXPECT_EQ(tevClassMethod(leafData[0], 1, &name, nullptr), 0);
+    EXPECT_EQ(tevClassMethodInfo(midData[0], 1), &oneByte);
+    EXPECT_EQ(tevClassMethodInfo(baseData[0], 1), nullptr);
     TEVObject_tevFree(leaf);
 }
 
