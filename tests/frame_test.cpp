@@ -75,6 +75,15 @@ TEST_F(Frame, EveryClassIsBuiltAsTheClassTableSays) {
             // Attribute accessors carry the attribute's descriptor.
             std::string described = n.rfind("_get_", 0) == 0 || n.rfind("_set_", 0) == 0 ? n.substr(5) : n;
             EXPECT_EQ(d, prefix + described) << "slot " << slot;
+            // Only dictMatch has a one-byte result, with 8 bytes of arguments.
+            const tevMethodInfo *info = tevClassMethodInfo(cls, slot);
+            if (n == "dictMatch") {
+                ASSERT_NE(info, nullptr);
+                EXPECT_EQ(info->resultKind, 10);
+                EXPECT_EQ(info->argumentBytes, 8);
+            } else {
+                EXPECT_EQ(info, nullptr) << n;
+            }
             auto expected = slotNames.find(r.name);
             if (expected != slotNames.end()) EXPECT_EQ(n, expected->second.at(slot - 1)) << "slot " << slot;
         }
