@@ -119,6 +119,14 @@ const tevClassDescription numDescription = {
     4, "TestNum", "contObject", 1, 0, sizeof(tevWord), sizeof(tevWord), 0,
     numClassData, numCClassData, 0, nullptr, 3, numOverrides};
 
+// Plain overrides tevUninit only, to record its releases with the Nums'.
+tevWord plainClassData[1];
+tevWord plainCClassData[2];
+const tevOverrideDescription plainOverrides[] = {{"TEVObject::tevUninit", numUninit}};
+const tevClassDescription plainDescription = {
+    4, "TestPlain", "contObject", 1, 0, 0, 0, 0,
+    plainClassData, plainCClassData, 0, nullptr, 1, plainOverrides};
+
 // ---- TestBox -----------------------------------------------------------
 
 constexpr int boxCapacity = 8;
@@ -190,6 +198,7 @@ void buildClientClasses() {
     contObjectNewClass(2, 1);
     kupContainerNewClass(2, 1);
     tevBuildClass(1, &numDescription, 1, 0);
+    tevBuildClass(1, &plainDescription, 1, 0);
     tevBuildClass(1, &boxDescription, 1, 0);
     tevBuildClass(1, &fwdDescription, 1, 0);
 }
@@ -212,6 +221,12 @@ tevWord numClass() { return numClassData[0]; }
 tevWord makeNum(int32_t n) {
     tevWord obj = TEVClass_tevNew(numClassData[0]);
     number(obj) = n;
+    nums()[obj] = NumState{};
+    return obj;
+}
+
+tevWord makePlain() {
+    tevWord obj = TEVClass_tevNew(plainClassData[0]);
     nums()[obj] = NumState{};
     return obj;
 }

@@ -48,6 +48,13 @@ long isSameCalls();            // calls of isSame on any Num since the test bega
 long compareCalls();
 void resetCallCounts();
 
+// ---- Plain: a member that keeps contObject's isSame and compare --------
+//
+// No Plain is the same as any object, not even itself (a Set accepts one
+// twice). Its releases are recorded as a Num's are (releases, alive), and a
+// second release of one object fails the test.
+tevWord makePlain();
+
 // ---- TestBox: a client container derived from kupContainer --------------
 //
 // Up to 8 members in order; token i + 1 names member i. Removal shifts the
