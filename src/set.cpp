@@ -1,0 +1,217 @@
+// Set: members in a chain of contLink nodes, newest first; the nodes are the
+// tokens. firstLink and lastLink are both 0 or both set.
+
+#include "set.h"
+
+#include "contobj.h"
+#include "frame.h"
+#include "link.h"
+
+namespace {
+
+struct SetData {
+    tevWord firstLink;  // newest member's node
+    tevWord lastLink;   // oldest member's node
+};
+
+SetData *data(tevWord self) { return kaldo::data<SetData>(SetCClassData, self); }
+
+constexpr tevWord refused = ~tevWord{0};  // -1 across the whole word
+
+// ---- Chain --------------------------------------------------------------
+
+tevWord setAdd(tevWord self, tevWord obj) {
+    if (!obj || kupContainer_isMember(self, obj)) return refused;
+    SetData *d = data(self);
+    tevWord node = KALDO_NEW(contLink);
+    tevWord oldFirst = d->firstLink;
+    contLink_setLink(node, 0, oldFirst, obj);
+    d->firstLink = node;
+    if (!oldFirst) d->lastLink = node;
+    else contLink_setPrevious(oldFirst, node);
+    return node;
+}
+
+tevWord setDelete(tevWord self, tevWord token) {
+    if (!token) return 0;
+    SetData *d = data(self);
+    tevWord before = contLink_getPrevious(token);
+    tevWord after = contLink_getNext(token);
+    tevWord obj = contLink_getCurrent(token);
+    contLink_setCurrent(token, 0);
+    if (!before) d->firstLink = after;
+    else contLink_setNext(before, after);
+    if (!after) d->lastLink = before;
+    else contLink_setPrevious(after, before);
+    kaldo::release(token);
+    return obj;
+}
+
+tevWord setRemoveAny(tevWord self) {
+    SetData *d = data(self);
+    tevWord node = d->firstLink;
+    if (!node) return 0;
+    tevWord obj = contLink_getCurrent(node);
+    contLink_setCurrent(node, 0);
+    d->firstLink = contLink_getNext(node);
+    if (!d->firstLink) d->lastLink = 0;
+    else contLink_setPrevious(d->firstLink, 0);
+    kaldo::release(node);
+    return obj;
+}
+
+tevWord setGetMember(tevWord, tevWord token) { return contLink_getCurrent(token); }
+
+tevWord doNext(tevWord self, tevWord token) {
+    return token ? contLink_getNext(token) : data(self)->firstLink;
+}
+
+tevWord doPrevious(tevWord self, tevWord token) {
+    return token ? contLink_getPrevious(token) : data(self)->lastLink;
+}
+
+int32_t isEmpty(tevWord self) { return data(self)->firstLink == 0; }
+
+// ---- Release ------------------------------------------------------------
+
+// Releases obj, which has just been taken out, after taking out every other
+// node that still holds it: a member whose isSame is not reflexive can be
+// in the Set more than once, and must neither stay behind released nor be
+// released twice.
+void releaseOnce(tevWord self, tevWord obj) {
+    if (!obj) return;
+    kaldo::Walk w(self);
+    for (tevWord m = w.next(); m;) m = m == obj ? Iterator_removeAndNext(w.iterator()) : w.next();
+    kaldo::release(obj);
+}
+
+// frAndNext and frAndPrev: the neighbour in the direction of Step that
+// survives the removal of every node holding the member at token.
+template <tevWord (*Step)(tevWord, tevWord)>
+tevWord freeAt(tevWord self, tevWord token) {
+    tevWord obj = Set_setGetMember(self, token);
+    tevWord neighbour = Step(self, token);
+    while (obj && neighbour && Set_setGetMember(self, neighbour) == obj) neighbour = Step(self, neighbour);
+    Set_setDelete(self, token);
+    releaseOnce(self, obj);
+    return neighbour;
+}
+
+template <tevWord (*Step)(tevWord, tevWord)>
+tevWord deleteAt(tevWord self, tevWord token) {
+    tevWord neighbour = Step(self, token);
+    Set_setDelete(self, token);
+    return neighbour;
+}
+
+void setClear(tevWord self) {
+    while (tevWord obj = Set_setRemoveAny(self)) releaseOnce(self, obj);
+}
+
+void tevUninit(tevWord self) {
+    while (Set_setRemoveAny(self)) {
+    }
+}
+
+// ---- Search -------------------------------------------------------------
+
+tevWord setFind(tevWord self, tevWord obj) {
+    if (!obj) return 0;
+    kaldo::Walk w(self);
+    while (tevWord m = w.next())
+        if (contObject_isSame(obj, m)) return w.token();
+    return 0;
+}
+
+int32_t isMember(tevWord self, tevWord obj) { return Set_setFind(self, obj) ? 1 : 0; }
+
+int32_t setRemove(tevWord self, tevWord obj) {
+    tevWord token = Set_setFind(self, obj);
+    if (!token) return -1;
+    Set_setDelete(self, token);
+    return 0;
+}
+
+void setRemoveAndFree(tevWord self, tevWord obj) {
+    if (!obj) return;
+    Set_setRemove(self, obj);
+    releaseOnce(self, obj);
+}
+
+int32_t count(tevWord self) {
+    int32_t n = 0;
+    for (kaldo::Walk w(self); w.next();) ++n;
+    return n;
+}
+
+int32_t numberOf(tevWord self, tevWord obj) {
+    if (!obj) return 0;
+    int32_t n = 0;
+    for (kaldo::Walk w(self); tevWord m = w.next();)
+        if (contObject_isSame(m, obj)) ++n;
+    return n;
+}
+
+int32_t size(tevWord self) {
+    return static_cast<int32_t>(kaldo::parent<SetCClassData, kupContainerClassData, 1>(self));
+}
+
+// ---- Bulk ---------------------------------------------------------------
+
+int32_t setPour(tevWord self, tevWord container) {
+    for (kaldo::Walk w(container); tevWord m = w.next();) Set_setAdd(self, m);
+    return 1;
+}
+
+void setApply(tevWord self, kaldoApplyFn apply) {
+    if (!apply) return;
+    for (kaldo::Walk w(self); tevWord m = w.next();) apply(m);
+}
+
+// The member tested is taken out at its node by freeAndNext, which leaves
+// the Iterator on the member after it: each member is tested once.
+void setPurge(tevWord self, kaldoTestFn test) {
+    if (!test) return;
+    kaldo::Walk w(self);
+    for (tevWord m = w.next(); m;) m = test(m) ? Iterator_freeAndNext(w.iterator()) : w.next();
+}
+
+void setCollect(tevWord self, kaldoTestFn test, tevWord target) {
+    if (!test) return;
+    for (kaldo::Walk w(self); tevWord m = w.next();)
+        if (test(m)) Set_setAdd(target, m);
+}
+
+constexpr std::array methods{
+    KALDO_METHOD(Set, 1, setClear),
+    KALDO_METHOD(Set, 2, setAdd),
+    KALDO_METHOD(Set, 3, setRemoveAny),
+    KALDO_METHOD(Set, 4, setRemove),
+    KALDO_METHOD(Set, 5, setRemoveAndFree),
+    KALDO_METHOD(Set, 6, setPour),
+    KALDO_METHOD(Set, 7, setApply),
+    KALDO_METHOD(Set, 8, setPurge),
+    KALDO_METHOD(Set, 9, setCollect),
+    KALDO_METHOD(Set, 10, setGetMember),
+    KALDO_METHOD(Set, 11, setFind),
+    KALDO_METHOD(Set, 12, setDelete),
+};
+constexpr std::array overrides{
+    KALDO_OVERRIDE(kupContainer, count),
+    KALDO_OVERRIDE(kupContainer, size),
+    KALDO_OVERRIDE_FN(kupContainer, tokenValue, kaldo::proc<&setGetMember>),
+    KALDO_OVERRIDE(kupContainer, doNext),
+    KALDO_OVERRIDE(kupContainer, doPrevious),
+    KALDO_OVERRIDE_FN(kupContainer, deleteAndNext, kaldo::proc<&deleteAt<kupContainer_doNext>>),
+    KALDO_OVERRIDE_FN(kupContainer, deleteAndPrev, kaldo::proc<&deleteAt<kupContainer_doPrevious>>),
+    KALDO_OVERRIDE_FN(kupContainer, frAndNext, kaldo::proc<&freeAt<kupContainer_doNext>>),
+    KALDO_OVERRIDE_FN(kupContainer, frAndPrev, kaldo::proc<&freeAt<kupContainer_doPrevious>>),
+    KALDO_OVERRIDE(kupContainer, isMember),
+    KALDO_OVERRIDE(kupContainer, isEmpty),
+    KALDO_OVERRIDE(kupContainer, numberOf),
+    KALDO_OVERRIDE(TEVObject, tevUninit),
+};
+
+}  // namespace
+
+KALDO_CLASS(Set, kupContainer, 2, methods, overrides)
