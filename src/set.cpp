@@ -74,14 +74,17 @@ int32_t isEmpty(tevWord self) { return data(self)->firstLink == 0; }
 
 // ---- Release ------------------------------------------------------------
 
-// Releases obj, which has just been taken out, after taking out every other
-// node that still holds it: a member whose isSame is not reflexive can be
-// in the Set more than once, and must neither stay behind released nor be
-// released twice.
+// Releases obj, which has just been taken out. setAdd refuses an object
+// that is the same as itself once it is a member, so only an object that is
+// not can be in another node too: those nodes are taken out first, so that
+// obj neither stays behind released nor is released twice.
 void releaseOnce(tevWord self, tevWord obj) {
     if (!obj) return;
-    kaldo::Walk w(self);
-    for (tevWord m = w.next(); m;) m = m == obj ? Iterator_removeAndNext(w.iterator()) : w.next();
+    if (!contObject_isSame(obj, obj)) {
+        kaldo::Walk w(self);
+        for (tevWord m = w.next(); m;)
+            m = m == obj ? Iterator_removeAndNext(w.iterator()) : w.next();
+    }
     kaldo::release(obj);
 }
 
@@ -91,7 +94,8 @@ template <tevWord (*Step)(tevWord, tevWord)>
 tevWord freeAt(tevWord self, tevWord token) {
     tevWord obj = Set_setGetMember(self, token);
     tevWord neighbour = Step(self, token);
-    while (obj && neighbour && Set_setGetMember(self, neighbour) == obj) neighbour = Step(self, neighbour);
+    while (obj && neighbour && Set_setGetMember(self, neighbour) == obj)
+        neighbour = Step(self, neighbour);
     Set_setDelete(self, token);
     releaseOnce(self, obj);
     return neighbour;

@@ -40,12 +40,16 @@
  *    of 0 give 0; setRemove(0) gives -1; setRemoveAndFree(0) releases
  *    nothing. A null apply or test function makes setApply, setPurge and
  *    setCollect do nothing.
- *  - One object held twice (possible only for members whose isSame is not
- *    reflexive, such as contObject's own). The releasing methods never
- *    release an object twice and never leave a released object in the Set:
- *    before an object is released every node that holds it is taken out.
- *    frAndNext and frAndPrev then give the nearest token in their direction
- *    that is still in the Set.
+ *  - One object held twice. setAdd refuses an object that is the same as
+ *    itself once it is a member, so only an object that is not (such as a
+ *    plain contObject) can be held twice. The releasing methods (setClear,
+ *    setRemoveAndFree, setPurge, frAndNext, frAndPrev) never release an
+ *    object twice and never leave a released object in the Set: each asks
+ *    the object isSame(itself) before releasing it and, when it answers 0,
+ *    first takes out every other node that holds it. frAndNext and frAndPrev
+ *    then give the nearest token in their direction that is still in the
+ *    Set. (An isSame that changes its answer for the same two objects is
+ *    beyond this.)
  *  - setRemoveAndFree(obj) first takes out the member found by
  *    setRemove(obj), which is left to the caller unreleased when it is an
  *    equal object other than obj, and then, should obj itself still be a
@@ -59,11 +63,11 @@
  *  - An apply or test function must not take its own member out of the Set
  *    or clear it: the walk stands on that member's node.
  *
- * Cost. setAdd, setFind, setRemove, isMember, numberOf and count walk the
- * chain (adding n members costs time in n squared); setRemoveAndFree and
- * each member released by setClear, setPurge, frAndNext or frAndPrev cost
- * one more walk, the search for other nodes holding the same object. The
- * token methods, setRemoveAny, setDelete and isEmpty take constant time.
+ * Cost. setAdd, setFind, setRemove, setRemoveAndFree, isMember, numberOf
+ * and count walk the chain (adding n members costs time in n squared). The
+ * token methods, setRemoveAny, setDelete and isEmpty take constant time;
+ * releasing an object that is not the same as itself costs one walk more,
+ * the search for other nodes that hold it.
  */
 #ifndef KALDO_SET_H
 #define KALDO_SET_H
