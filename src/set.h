@@ -56,12 +56,15 @@
  *    member by reference (no member being the same by isSame), takes it out
  *    too before releasing obj.
  *  - setPurge takes out each selected member by its node, through the
- *    Iterator's freeAndNext, not by a search by value, so a member that is
- *    not the same as itself is taken out before it is released. Each member
- *    is tested once; in a well-behaved Set the result is that of
- *    setRemoveAndFree on each selected member.
+ *    Iterator's freeAndNext, not by a search by value: a member that is not
+ *    the same as itself is taken out before it is released, and a member
+ *    that it claims to be the same as stays. Each member is tested once; in
+ *    a well-behaved Set the result is that of setRemoveAndFree on each
+ *    selected member.
  *  - An apply or test function must not take its own member out of the Set
  *    or clear it: the walk stands on that member's node.
+ *  - setPour takes any kupContainer; the target of setCollect must be a Set
+ *    (it is called through Set's setAdd).
  *
  * Cost. setAdd, setFind, setRemove, setRemoveAndFree, isMember, numberOf
  * and count walk the chain (adding n members costs time in n squared). The
