@@ -170,6 +170,24 @@ TEST_F(SetTest, MembersAreFoundAndCountedByIsSameNotByReference) {
     }
 }
 
+// q (an Other) claims to be the same as a Num; a Num never is an Other. So
+// the answers show who is asked: setFind asks the object given, numberOf
+// asks each member.
+TEST_F(SetTest, SetFindAsksTheObjectGivenAndNumberOfAsksEachMember) {
+    tevWord a = num(1), q = TEVClass_tevNew(otherData[0]);
+    tevWord ofA = newSet(), ofQ = newSet();
+    tevWord ta = Set_setAdd(ofA, a), tq = Set_setAdd(ofQ, q);
+    EXPECT_EQ(Set_setFind(ofA, q), ta);
+    EXPECT_EQ(kupContainer_isMember(ofA, q), 1);
+    EXPECT_EQ(Set_setAdd(ofA, q), minusOne);
+    EXPECT_EQ(kupContainer_numberOf(ofA, q), 0);
+    EXPECT_EQ(Set_setFind(ofQ, a), 0u);
+    EXPECT_EQ(kupContainer_isMember(ofQ, a), 0);
+    EXPECT_EQ(kupContainer_numberOf(ofQ, a), 1);
+    EXPECT_EQ(Set_setDelete(ofQ, tq), q);
+    TEVObject_tevFree(q);
+}
+
 TEST_F(SetTest, SizeIsZeroWhateverTheNumberOfMembers) {
     for (int n = 0; n < 5; ++n) {
         EXPECT_EQ(kupContainer_size(s), 0) << n;
