@@ -44,6 +44,8 @@ const std::map<std::string, std::vector<const char *>> slotNames = {
     {"Sequence", {"seqClear", "seqCopy", "seqCopyFirstN", "seqCopyLastN", "seqCopyNAt",
                   "seqFirst", "seqLast", "seqBefore", "seqAfter", "seqAt", "seqReverse",
                   "seqPour", "seqApply", "seqPurge", "seqCollect"}},
+    {"Set", {"setClear", "setAdd", "setRemoveAny", "setRemove", "setRemoveAndFree", "setPour",
+             "setApply", "setPurge", "setCollect", "setGetMember", "setFind", "setDelete"}},
     {"contLink", {"setCurrent", "setPrevious", "setNext", "setLink", "getCurrent",
                   "getPrevious", "getNext"}},
 };
