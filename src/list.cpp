@@ -8,6 +8,7 @@
 #include "list.h"
 
 #include "frame.h"
+#include "iterator.h"
 #include "link.h"
 
 namespace {
@@ -30,6 +31,15 @@ tevWord snapshotOf(tevWord self) {
     tevWord snapshot = KALDO_NEW(List);
     List_seqAddAllLast(snapshot, self);
     return snapshot;
+}
+
+// Calls add(m) for each member that a walk of `other` yields; when other is
+// the receiver itself, for each member it held before the call.
+template <class Add>
+void eachMemberOf(tevWord self, tevWord other, Add add) {
+    tevWord snapshot = other == self ? snapshotOf(self) : 0;
+    for (kaldo::Walk w(snapshot ? snapshot : other); tevWord m = w.next();) add(m);
+    kaldo::release(snapshot);
 }
 
 // ---- Set-up and taking apart -------------------------------------------
@@ -116,14 +126,8 @@ tevWord seqAddAt(tevWord self, tevWord obj, int32_t position) {
 
 int32_t seqAddAllAtToken(tevWord self, tevWord other, tevWord token) {
     if (token == 0 || token == tail(self)) return 0;
-    if (other == self) {
-        tevWord snapshot = snapshotOf(self);
-        List_seqAddAllAtToken(self, snapshot, token);
-        kaldo::release(snapshot);
-        return 0;
-    }
     // Each member goes right after the one added before it.
-    for (kaldo::Walk w(other); tevWord m = w.next();) token = List_seqAddAtToken(self, m, token);
+    eachMemberOf(self, other, [&](tevWord m) { token = List_seqAddAtToken(self, m, token); });
     return 0;
 }
 
@@ -223,6 +227,116 @@ tevWord doPrevious(tevWord self, tevWord token) {
 
 tevWord tokenValue(tevWord, tevWord token) { return contLink_getCurrent(token); }
 
+// ---- Token removals ----------------------------------------------------
+
+// The neighbour is taken before the removal, so it stays valid. Token 0
+// removes nothing and only steps (seqDelete refuses the end nodes itself);
+// the fr forms release what seqDelete took out, after it is unlinked.
+template <tevWord (*Step)(tevWord, tevWord), bool Release>
+tevWord removeAndStep(tevWord self, tevWord token) {
+    tevWord neighbour = Step(self, token);
+    if (token == 0) return neighbour;
+    tevWord m = List_seqDelete(self, token);
+    if (Release) kaldo::release(m);
+    return neighbour;
+}
+
+// ---- Copies ----------------------------------------------------------------
+
+// A new plain List with up to n members from node `from` on, going towards
+// the tail (or the head, adding each in front), never past an end node.
+tevWord copyRun(tevWord self, tevWord from, int64_t n, bool backwards) {
+    tevWord copy = KALDO_NEW(List);
+    for (tevWord node = from; n > 0 && !isEndNode(self, node); --n) {
+        tevWord m = contLink_getCurrent(node);
+        if (backwards) {
+            List_seqAddFirst(copy, m);
+            node = contLink_getPrevious(node);
+        } else {
+            List_seqAddLast(copy, m);
+            node = contLink_getNext(node);
+        }
+    }
+    return copy;
+}
+
+tevWord seqCopy(tevWord self) { return copyRun(self, contLink_getNext(head(self)), INT64_MAX, false); }
+
+tevWord seqCopyFirstN(tevWord self, int32_t n) {
+    if (n > kupContainer_count(self)) return 0;
+    return copyRun(self, contLink_getNext(head(self)), n, false);
+}
+
+tevWord seqCopyLastN(tevWord self, int32_t n) {
+    if (n > kupContainer_count(self)) return 0;
+    return copyRun(self, contLink_getPrevious(tail(self)), n, true);
+}
+
+tevWord seqCopyNAt(tevWord self, int32_t n, int32_t position) {
+    if (n > kupContainer_count(self)) return 0;
+    tevWord t = List_seqTokenAt(self, position);
+    if (t == 0 || t == head(self)) return 0;
+    return copyRun(self, t, n, false);
+}
+
+// ---- Reading by order ------------------------------------------------------
+
+// An end node holds 0, so the empty list and the ends need no test.
+tevWord seqFirst(tevWord self) { return contLink_getCurrent(contLink_getNext(head(self))); }
+tevWord seqLast(tevWord self) { return contLink_getCurrent(contLink_getPrevious(tail(self))); }
+
+tevWord seqBefore(tevWord self, tevWord obj) {
+    tevWord t = List_seqFindToken(self, obj);
+    return t ? contLink_getCurrent(contLink_getPrevious(t)) : 0;
+}
+
+tevWord seqAfter(tevWord self, tevWord obj) {
+    tevWord t = List_seqFindToken(self, obj);
+    return t ? contLink_getCurrent(contLink_getNext(t)) : 0;
+}
+
+tevWord seqAt(tevWord self, int32_t position) {
+    tevWord t = List_seqTokenAt(self, position);
+    return t ? kupContainer_tokenValue(self, t) : 0;
+}
+
+// Rebuilds the list through a temporary copy: every member gets a new node,
+// so every token given out before is dead afterwards.
+void seqReverse(tevWord self) {
+    if (kupContainer_count(self) < 2) return;
+    tevWord copy = Sequence_seqCopy(self);
+    if (!copy) return;
+    while (contLink_getNext(head(self)) != tail(self)) List_seqRemoveFirst(self);
+    while (!kupContainer_isEmpty(copy)) List_seqAddFirst(self, List_seqRemoveFirst(copy));
+    kaldo::release(copy);
+}
+
+// ---- Bulk operations ---------------------------------------------------------
+
+int32_t seqPour(tevWord self, tevWord container) {
+    eachMemberOf(self, container, [self](tevWord m) { List_seqAddLast(self, m); });
+    return 1;
+}
+
+void seqApply(tevWord self, kaldoApplyFn apply) {
+    for (kaldo::Walk w(self); tevWord m = w.next();) apply(m);
+}
+
+// Each member is tested once; a selected one leaves through the Iterator's
+// freeAndNext, which lands on its follower.
+void seqPurge(tevWord self, kaldoTestFn test) {
+    kaldo::Walk w(self);
+    for (tevWord m = w.next(); m;) m = test(m) ? Iterator_freeAndNext(w.iterator()) : w.next();
+}
+
+// Only a List (or below) has seqAddLast; any other target is left alone.
+void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
+    if (!tevIsA(target, ListClassData[0])) return;
+    eachMemberOf(target, self, [&](tevWord m) {
+        if (test(m)) List_seqAddLast(target, m);
+    });
+}
+
 constexpr std::array methods{
     KALDO_METHOD(List, 1, seqAddFirst),
     KALDO_METHOD(List, 2, seqAddLast),
@@ -261,6 +375,24 @@ constexpr std::array overrides{
     KALDO_OVERRIDE(kupContainer, doNext),
     KALDO_OVERRIDE(kupContainer, doPrevious),
     KALDO_OVERRIDE(kupContainer, tokenValue),
+    KALDO_OVERRIDE_FN(kupContainer, deleteAndNext, (kaldo::proc<removeAndStep<kupContainer_doNext, false>>)),
+    KALDO_OVERRIDE_FN(kupContainer, frAndNext, (kaldo::proc<removeAndStep<kupContainer_doNext, true>>)),
+    KALDO_OVERRIDE_FN(kupContainer, deleteAndPrev, (kaldo::proc<removeAndStep<kupContainer_doPrevious, false>>)),
+    KALDO_OVERRIDE_FN(kupContainer, frAndPrev, (kaldo::proc<removeAndStep<kupContainer_doPrevious, true>>)),
+    KALDO_OVERRIDE(Sequence, seqCopy),
+    KALDO_OVERRIDE(Sequence, seqCopyFirstN),
+    KALDO_OVERRIDE(Sequence, seqCopyLastN),
+    KALDO_OVERRIDE(Sequence, seqCopyNAt),
+    KALDO_OVERRIDE(Sequence, seqFirst),
+    KALDO_OVERRIDE(Sequence, seqLast),
+    KALDO_OVERRIDE(Sequence, seqBefore),
+    KALDO_OVERRIDE(Sequence, seqAfter),
+    KALDO_OVERRIDE(Sequence, seqAt),
+    KALDO_OVERRIDE(Sequence, seqReverse),
+    KALDO_OVERRIDE(Sequence, seqPour),
+    KALDO_OVERRIDE(Sequence, seqApply),
+    KALDO_OVERRIDE(Sequence, seqPurge),
+    KALDO_OVERRIDE(Sequence, seqCollect),
 };
 
 }  // namespace
