@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "link.h"
 #include "list.h"
+#include "sort.h"
 
 namespace kaldo::test {
 
@@ -27,6 +28,7 @@ protected:
         return obj;
     }
     tevWord newList() { return own(TEVClass_tevNew(ListClassData[0])); }
+    tevWord newSorted() { return own(TEVClass_tevNew(SortedListClassData[0])); }
     // Releases an object made by newList/newSorted/own now.
     void drop(tevWord obj) {
         for (auto &o : owned_)
