@@ -52,10 +52,16 @@ void tevInit(tevWord self) {
     contLink_setLink(d->tailLink, d->headLink, 0, 0);
 }
 
-// The links decide when the chain is empty, so a member 0 (which
-// seqRemoveFirst answers like an empty list) leaves no node behind.
+// seqRemoveFirst answers a member 0 like an empty list; the nodes that are
+// left then are released here, so no node outlives the list.
 void tevUninit(tevWord self) {
-    while (contLink_getNext(head(self)) != tail(self)) List_seqRemoveFirst(self);
+    while (List_seqRemoveFirst(self)) {
+    }
+    for (tevWord n = contLink_getNext(head(self)); n != tail(self);) {
+        tevWord next = contLink_getNext(n);
+        kaldo::release(n);
+        n = next;
+    }
     kaldo::release(head(self));
     kaldo::release(tail(self));
 }

@@ -21,6 +21,11 @@
  * member (a member 0 does not stop it). Copies are new plain Lists (also
  * of a SortedList) holding the same references; the caller owns them.
  *
+ * Inserting invalidates no token; removing a member invalidates its own.
+ * seqReverse rebuilds the list through a temporary copy, so every member
+ * gets a new node and every token given out before is dead. seqPour
+ * answers 1 and the add-all methods 0; seqAt answers 0 outside 1..count.
+ *
  * Every call a method makes on the list itself goes through the entry of
  * the class that introduced the method, so an override in SortedList or a
  * client subclass is reached.

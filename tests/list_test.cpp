@@ -345,6 +345,53 @@ TEST_F(ListTest, InternalCallsReachASubclassOverride) {
     EXPECT_EQ(numbers(l), (Nums{6, 7}));
 }
 
+// A member that, when released, records whether the watched list still
+// holds it.
+tevWord witnessClassData[1], witnessCClassData[2];
+tevWord watched;
+long witnessReleases, releasedWhileHeld;
+tevWord witnessUninit(tevWord self, tevWord, tevWord, tevWord) {
+    ++witnessReleases;
+    for (tevWord t = kupContainer_doNext(watched, 0); t; t = kupContainer_doNext(watched, t))
+        releasedWhileHeld += kupContainer_tokenValue(watched, t) == self;
+    return 0;
+}
+const tevOverrideDescription witnessOverrides[] = {{"TEVObject::tevUninit", witnessUninit}};
+const tevClassDescription witnessDescription = {
+    4, "TestWitness", "TEVObject", 1, 0, 0, 0, 0, witnessClassData, witnessCClassData,
+    0, nullptr, 1, witnessOverrides};
+int32_t selectEveryMember(tevWord) { return 1; }
+
+TEST_F(ListTest, FreeMethodsReleaseEachMemberOnceAfterUnlinkingIt) {
+    tevBuildClass(1, &witnessDescription, 1, 0);
+    adoptPermanentBlocks();
+    using Free = std::function<void(tevWord l)>;
+    const Free frees[] = {
+        [](tevWord l) { List_seqFreeFirst(l); },
+        [](tevWord l) { List_seqFreeLast(l); },
+        [](tevWord l) { List_seqFreeAt(l, 2); },
+        [](tevWord l) { List_seqFreeFirstN(l, 2); },
+        [](tevWord l) { List_seqFreeLastN(l, 3); },
+        [](tevWord l) { List_seqFreeNAt(l, 2, 2); },
+        [](tevWord l) { kupContainer_frAndNext(l, List_seqTokenAt(l, 2)); },
+        [](tevWord l) { kupContainer_frAndPrev(l, List_seqTokenAt(l, 3)); },
+        [](tevWord l) { Sequence_seqPurge(l, selectEveryMember); },
+    };
+    const long expected[] = {1, 1, 1, 2, 3, 2, 1, 1, 4};
+    for (size_t i = 0; i < std::size(frees); ++i) {
+        SCOPED_TRACE(i);
+        watched = newList();
+        for (int k = 0; k < 4; ++k) List_seqAddLast(watched, TEVClass_tevNew(witnessClassData[0]));
+        witnessReleases = releasedWhileHeld = 0;
+        frees[i](watched);
+        EXPECT_EQ(witnessReleases, expected[i]);
+        EXPECT_EQ(kupContainer_count(watched), 4 - expected[i]);
+        EXPECT_EQ(releasedWhileHeld, 0);
+        List_seqFreeFirstN(watched, kupContainer_count(watched));
+        drop(watched);
+    }
+}
+
 TEST_F(ListTest, IteratorWalksAList) {
     tevWord l = listOf({1, 2, 3});
     tevWord it = own(TEVClass_tevNew(IteratorClassData[0]));
