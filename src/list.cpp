@@ -1,0 +1,406 @@
+// List: a chain of contLink nodes between two end nodes that hold no member.
+//
+// Invariants: headLink's previous and tailLink's next are 0; following next
+// from headLink meets every member's node and then tailLink, and previous
+// from tailLink the same backwards. The list is empty exactly when the next
+// of headLink is tailLink. The end nodes never move and never leave.
+
+#include "list.h"
+
+#include "frame.h"
+#include "iterator.h"
+#include "link.h"
+
+namespace {
+
+struct ListData {
+    tevWord headLink;
+    tevWord tailLink;
+};
+
+ListData *data(tevWord self) { return kaldo::data<ListData>(ListCClassData, self); }
+
+tevWord head(tevWord self) { return data(self)->headLink; }
+tevWord tail(tevWord self) { return data(self)->tailLink; }
+bool isEndNode(tevWord self, tevWord node) { return node == head(self) || node == tail(self); }
+
+// A temporary List holding self's members as a walk yields them. Adding a
+// list to itself walks this instead, so the walk never meets the members it
+// adds; the caller releases it.
+tevWord snapshotOf(tevWord self) {
+    tevWord snapshot = KALDO_NEW(List);
+    List_seqAddAllLast(snapshot, self);
+    return snapshot;
+}
+
+// Calls add(m) for each member that a walk of `other` yields; when other is
+// the receiver itself, for each member it held before the call.
+template <class Add>
+void eachMemberOf(tevWord self, tevWord other, Add add) {
+    tevWord snapshot = other == self ? snapshotOf(self) : 0;
+    for (kaldo::Walk w(snapshot ? snapshot : other); tevWord m = w.next();) add(m);
+    kaldo::release(snapshot);
+}
+
+// ---- Set-up and taking apart -------------------------------------------
+
+void tevInit(tevWord self) {
+    ListData *d = data(self);
+    d->tailLink = KALDO_NEW(contLink);
+    d->headLink = KALDO_NEW(contLink);
+    contLink_setLink(d->headLink, 0, d->tailLink, 0);
+    contLink_setLink(d->tailLink, d->headLink, 0, 0);
+}
+
+// seqRemoveFirst answers a member 0 like an empty list; the nodes that are
+// left then are released here, so no node outlives the list.
+void tevUninit(tevWord self) {
+    while (List_seqRemoveFirst(self)) {
+    }
+    for (tevWord n = contLink_getNext(head(self)); n != tail(self);) {
+        tevWord next = contLink_getNext(n);
+        kaldo::release(n);
+        n = next;
+    }
+    kaldo::release(head(self));
+    kaldo::release(tail(self));
+}
+
+// ---- The two primitives and the lookups ----------------------------------
+
+tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
+    if (token == 0 || token == tail(self)) return 0;
+    tevWord node = KALDO_NEW(contLink);
+    tevWord s = contLink_getNext(token);
+    contLink_setLink(node, token, s, obj);
+    contLink_setNext(token, node);
+    contLink_setPrevious(s, node);
+    return node;
+}
+
+tevWord seqDelete(tevWord self, tevWord token) {
+    if (token == 0 || isEndNode(self, token)) return 0;
+    tevWord p = contLink_getPrevious(token);
+    tevWord s = contLink_getNext(token);
+    tevWord m = contLink_getCurrent(token);
+    contLink_setPrevious(s, p);
+    contLink_setNext(p, s);
+    kaldo::release(token);
+    return m;
+}
+
+tevWord seqFindToken(tevWord self, tevWord obj) {
+    for (tevWord n = contLink_getNext(head(self)); n != tail(self); n = contLink_getNext(n))
+        if (contLink_getCurrent(n) == obj) return n;
+    return 0;
+}
+
+tevWord seqTokenAt(tevWord self, int32_t position) {
+    if (position < 0) return 0;
+    tevWord n = head(self);
+    for (; n != tail(self); n = contLink_getNext(n))
+        if (position-- == 0) return n;
+    return 0;
+}
+
+// ---- Adding one member -------------------------------------------------
+
+tevWord seqAddFirst(tevWord self, tevWord obj) { return List_seqAddAtToken(self, obj, head(self)); }
+
+tevWord seqAddLast(tevWord self, tevWord obj) {
+    return List_seqAddAtToken(self, obj, contLink_getPrevious(tail(self)));
+}
+
+tevWord seqAddAfter(tevWord self, tevWord obj, tevWord existing) {
+    tevWord t = List_seqFindToken(self, existing);
+    return t ? List_seqAddAtToken(self, obj, t) : 0;
+}
+
+tevWord seqAddBefore(tevWord self, tevWord obj, tevWord existing) {
+    tevWord t = List_seqFindToken(self, existing);
+    return t ? List_seqAddAtToken(self, obj, contLink_getPrevious(t)) : 0;
+}
+
+tevWord seqAddAt(tevWord self, tevWord obj, int32_t position) {
+    if (position < 1) return 0;
+    if (kupContainer_count(self) == position - 1) return List_seqAddLast(self, obj);
+    tevWord t = List_seqTokenAt(self, position - 1);
+    return t ? List_seqAddAtToken(self, obj, t) : 0;
+}
+
+// ---- Adding every member of another container ----------------------------
+
+int32_t seqAddAllAtToken(tevWord self, tevWord other, tevWord token) {
+    if (token == 0 || token == tail(self)) return 0;
+    // Each member goes right after the one added before it.
+    eachMemberOf(self, other, [&](tevWord m) { token = List_seqAddAtToken(self, m, token); });
+    return 0;
+}
+
+int32_t seqAddAllFirst(tevWord self, tevWord other) {
+    return List_seqAddAllAtToken(self, other, head(self));
+}
+
+int32_t seqAddAllLast(tevWord self, tevWord other) {
+    return List_seqAddAllAtToken(self, other, contLink_getPrevious(tail(self)));
+}
+
+int32_t seqAddAllAt(tevWord self, tevWord other, int32_t position) {
+    if (position < 1) return 0;
+    tevWord t = List_seqTokenAt(self, position - 1);
+    if (t) List_seqAddAllAtToken(self, other, t);
+    return 0;
+}
+
+// ---- Taking one member out -----------------------------------------------
+
+tevWord seqRemoveFirst(tevWord self) {
+    if (kupContainer_isEmpty(self)) return 0;
+    return List_seqDelete(self, contLink_getNext(head(self)));
+}
+
+tevWord seqRemoveLast(tevWord self) {
+    if (kupContainer_isEmpty(self)) return 0;
+    return List_seqDelete(self, contLink_getPrevious(tail(self)));
+}
+
+tevWord seqRemoveAt(tevWord self, int32_t position) {
+    return List_seqDelete(self, List_seqTokenAt(self, position));
+}
+
+// The member leaves first, then it is released.
+void seqFreeFirst(tevWord self) { kaldo::release(List_seqRemoveFirst(self)); }
+void seqFreeLast(tevWord self) { kaldo::release(List_seqRemoveLast(self)); }
+void seqFreeAt(tevWord self, int32_t position) { kaldo::release(List_seqRemoveAt(self, position)); }
+
+// ---- Taking n members out ------------------------------------------------
+
+// Whether n members stand from `position` on (position 1 for the ends).
+bool rangeHolds(tevWord self, int32_t n, int32_t position) {
+    if (n < 0) return false;
+    if (n == 0) return true;
+    return position >= 1 && static_cast<int64_t>(position) + n - 1 <= kupContainer_count(self);
+}
+
+template <auto Step>
+int32_t repeatAtEnd(tevWord self, int32_t n) {
+    if (!rangeHolds(self, n, 1)) return -1;
+    for (int32_t i = 0; i < n; ++i) Step(self);
+    return 0;
+}
+
+template <auto Step>
+int32_t repeatAt(tevWord self, int32_t n, int32_t position) {
+    if (!rangeHolds(self, n, position)) return -1;
+    for (int32_t i = 0; i < n; ++i) Step(self, position);
+    return 0;
+}
+
+
+// ---- Container questions and walking by token -----------------------------
+
+int32_t isEmpty(tevWord self) { return contLink_getNext(head(self)) == tail(self); }
+
+int32_t count(tevWord self) {
+    int32_t n = 0;
+    for (kaldo::Walk w(self); w.next();) ++n;
+    return n;
+}
+
+int32_t size(tevWord self) { return kupContainer_count(self); }
+
+int32_t isMember(tevWord self, tevWord obj) {
+    for (kaldo::Walk w(self); tevWord m = w.next();)
+        if (m == obj) return 1;
+    return 0;
+}
+
+int32_t numberOf(tevWord self, tevWord obj) {
+    int32_t n = 0;
+    for (kaldo::Walk w(self); tevWord m = w.next();) n += m == obj;
+    return n;
+}
+
+tevWord doNext(tevWord self, tevWord token) {
+    tevWord t = contLink_getNext(token ? token : head(self));
+    return t == tail(self) ? 0 : t;
+}
+
+tevWord doPrevious(tevWord self, tevWord token) {
+    tevWord t = contLink_getPrevious(token ? token : tail(self));
+    return t == head(self) ? 0 : t;
+}
+
+tevWord tokenValue(tevWord, tevWord token) { return contLink_getCurrent(token); }
+
+// ---- Token removals ----------------------------------------------------
+
+// The neighbour is taken before the removal, so it stays valid. Token 0
+// removes nothing and only steps (seqDelete refuses the end nodes itself);
+// the fr forms release what seqDelete took out, after it is unlinked.
+template <tevWord (*Step)(tevWord, tevWord), bool Release>
+tevWord removeAndStep(tevWord self, tevWord token) {
+    tevWord neighbour = Step(self, token);
+    if (token == 0) return neighbour;
+    tevWord m = List_seqDelete(self, token);
+    if (Release) kaldo::release(m);
+    return neighbour;
+}
+
+// ---- Copies ----------------------------------------------------------------
+
+// A new plain List with up to n members from node `from` on, going towards
+// the tail (or the head, adding each in front), never past an end node.
+tevWord copyRun(tevWord self, tevWord from, int64_t n, bool backwards) {
+    tevWord copy = KALDO_NEW(List);
+    for (tevWord node = from; n > 0 && !isEndNode(self, node); --n) {
+        tevWord m = contLink_getCurrent(node);
+        if (backwards) {
+            List_seqAddFirst(copy, m);
+            node = contLink_getPrevious(node);
+        } else {
+            List_seqAddLast(copy, m);
+            node = contLink_getNext(node);
+        }
+    }
+    return copy;
+}
+
+tevWord seqCopy(tevWord self) { return copyRun(self, contLink_getNext(head(self)), INT64_MAX, false); }
+
+tevWord seqCopyFirstN(tevWord self, int32_t n) {
+    if (n > kupContainer_count(self)) return 0;
+    return copyRun(self, contLink_getNext(head(self)), n, false);
+}
+
+tevWord seqCopyLastN(tevWord self, int32_t n) {
+    if (n > kupContainer_count(self)) return 0;
+    return copyRun(self, contLink_getPrevious(tail(self)), n, true);
+}
+
+tevWord seqCopyNAt(tevWord self, int32_t n, int32_t position) {
+    if (n > kupContainer_count(self)) return 0;
+    tevWord t = List_seqTokenAt(self, position);
+    if (t == 0 || t == head(self)) return 0;
+    return copyRun(self, t, n, false);
+}
+
+// ---- Reading by order ------------------------------------------------------
+
+// An end node holds 0, so the empty list and the ends need no test.
+tevWord seqFirst(tevWord self) { return contLink_getCurrent(contLink_getNext(head(self))); }
+tevWord seqLast(tevWord self) { return contLink_getCurrent(contLink_getPrevious(tail(self))); }
+
+tevWord seqBefore(tevWord self, tevWord obj) {
+    tevWord t = List_seqFindToken(self, obj);
+    return t ? contLink_getCurrent(contLink_getPrevious(t)) : 0;
+}
+
+tevWord seqAfter(tevWord self, tevWord obj) {
+    tevWord t = List_seqFindToken(self, obj);
+    return t ? contLink_getCurrent(contLink_getNext(t)) : 0;
+}
+
+tevWord seqAt(tevWord self, int32_t position) {
+    tevWord t = List_seqTokenAt(self, position);
+    return t ? kupContainer_tokenValue(self, t) : 0;
+}
+
+// Rebuilds the list through a temporary copy: every member gets a new node,
+// so every token given out before is dead afterwards.
+void seqReverse(tevWord self) {
+    if (kupContainer_count(self) < 2) return;
+    tevWord copy = Sequence_seqCopy(self);
+    if (!copy) return;
+    while (contLink_getNext(head(self)) != tail(self)) List_seqRemoveFirst(self);
+    while (!kupContainer_isEmpty(copy)) List_seqAddFirst(self, List_seqRemoveFirst(copy));
+    kaldo::release(copy);
+}
+
+// ---- Bulk operations ---------------------------------------------------------
+
+int32_t seqPour(tevWord self, tevWord container) {
+    eachMemberOf(self, container, [self](tevWord m) { List_seqAddLast(self, m); });
+    return 1;
+}
+
+void seqApply(tevWord self, kaldoApplyFn apply) {
+    for (kaldo::Walk w(self); tevWord m = w.next();) apply(m);
+}
+
+// Each member is tested once; a selected one leaves through the Iterator's
+// freeAndNext, which lands on its follower.
+void seqPurge(tevWord self, kaldoTestFn test) {
+    kaldo::Walk w(self);
+    for (tevWord m = w.next(); m;) m = test(m) ? Iterator_freeAndNext(w.iterator()) : w.next();
+}
+
+// Only a List (or below) has seqAddLast; any other target is left alone.
+void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
+    if (!tevIsA(target, ListClassData[0])) return;
+    eachMemberOf(target, self, [&](tevWord m) {
+        if (test(m)) List_seqAddLast(target, m);
+    });
+}
+
+constexpr std::array methods{
+    KALDO_METHOD(List, 1, seqAddFirst),
+    KALDO_METHOD(List, 2, seqAddLast),
+    KALDO_METHOD(List, 3, seqAddAfter),
+    KALDO_METHOD(List, 4, seqAddBefore),
+    KALDO_METHOD(List, 5, seqAddAt),
+    KALDO_METHOD(List, 6, seqAddAllFirst),
+    KALDO_METHOD(List, 7, seqAddAllLast),
+    KALDO_METHOD(List, 8, seqAddAllAt),
+    KALDO_METHOD(List, 9, seqRemoveFirst),
+    KALDO_METHOD(List, 10, seqRemoveLast),
+    KALDO_METHOD_FN(List, 11, seqRemoveFirstN, (repeatAtEnd<List_seqRemoveFirst>)),
+    KALDO_METHOD_FN(List, 12, seqRemoveLastN, (repeatAtEnd<List_seqRemoveLast>)),
+    KALDO_METHOD_FN(List, 13, seqRemoveNAt, (repeatAt<List_seqRemoveAt>)),
+    KALDO_METHOD(List, 14, seqRemoveAt),
+    KALDO_METHOD(List, 15, seqFreeFirst),
+    KALDO_METHOD(List, 16, seqFreeLast),
+    KALDO_METHOD_FN(List, 17, seqFreeFirstN, (repeatAtEnd<List_seqFreeFirst>)),
+    KALDO_METHOD_FN(List, 18, seqFreeLastN, (repeatAtEnd<List_seqFreeLast>)),
+    KALDO_METHOD_FN(List, 19, seqFreeNAt, (repeatAt<List_seqFreeAt>)),
+    KALDO_METHOD(List, 20, seqFreeAt),
+    KALDO_METHOD(List, 21, seqAddAtToken),
+    KALDO_METHOD(List, 22, seqAddAllAtToken),
+    KALDO_METHOD(List, 23, seqDelete),
+    KALDO_METHOD(List, 24, seqFindToken),
+    KALDO_METHOD(List, 25, seqTokenAt),
+};
+constexpr std::array overrides{
+    KALDO_OVERRIDE(TEVObject, tevInit),
+    KALDO_OVERRIDE(TEVObject, tevUninit),
+    KALDO_OVERRIDE(kupContainer, size),
+    KALDO_OVERRIDE(kupContainer, isEmpty),
+    KALDO_OVERRIDE(kupContainer, isMember),
+    KALDO_OVERRIDE(kupContainer, count),
+    KALDO_OVERRIDE(kupContainer, numberOf),
+    KALDO_OVERRIDE(kupContainer, doNext),
+    KALDO_OVERRIDE(kupContainer, doPrevious),
+    KALDO_OVERRIDE(kupContainer, tokenValue),
+    KALDO_OVERRIDE_FN(kupContainer, deleteAndNext, (kaldo::proc<removeAndStep<kupContainer_doNext, false>>)),
+    KALDO_OVERRIDE_FN(kupContainer, frAndNext, (kaldo::proc<removeAndStep<kupContainer_doNext, true>>)),
+    KALDO_OVERRIDE_FN(kupContainer, deleteAndPrev, (kaldo::proc<removeAndStep<kupContainer_doPrevious, false>>)),
+    KALDO_OVERRIDE_FN(kupContainer, frAndPrev, (kaldo::proc<removeAndStep<kupContainer_doPrevious, true>>)),
+    KALDO_OVERRIDE(Sequence, seqCopy),
+    KALDO_OVERRIDE(Sequence, seqCopyFirstN),
+    KALDO_OVERRIDE(Sequence, seqCopyLastN),
+    KALDO_OVERRIDE(Sequence, seqCopyNAt),
+    KALDO_OVERRIDE(Sequence, seqFirst),
+    KALDO_OVERRIDE(Sequence, seqLast),
+    KALDO_OVERRIDE(Sequence, seqBefore),
+    KALDO_OVERRIDE(Sequence, seqAfter),
+    KALDO_OVERRIDE(Sequence, seqAt),
+    KALDO_OVERRIDE(Sequence, seqReverse),
+    KALDO_OVERRIDE(Sequence, seqPour),
+    KALDO_OVERRIDE(Sequence, seqApply),
+    KALDO_OVERRIDE(Sequence, seqPurge),
+    KALDO_OVERRIDE(Sequence, seqCollect),
+};
+
+}  // namespace
+
+KALDO_CLASS(List, Sequence, 2, methods, overrides)

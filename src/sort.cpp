@@ -1,0 +1,61 @@
+// SortedList: List's chain, with members placed by their own compare.
+
+#include "sort.h"
+
+#include "contobj.h"
+#include "frame.h"
+#include "link.h"
+
+namespace {
+
+bool sortsAfter(tevWord x, tevWord y) { return contObject_compare(x, y) > 0; }
+
+tevWord seqAdd(tevWord self, tevWord obj) {
+    tevWord p = 0, t;  // p: the last member obj sorts after
+    while ((t = kupContainer_doNext(self, p)) && sortsAfter(obj, contLink_getCurrent(t))) p = t;
+    if (p) return List_seqAddAtToken(self, obj, p);
+    return t ? List_seqAddFirst(self, obj) : List_seqAddLast(self, obj);
+}
+
+tevWord seqAddAll(tevWord self, tevWord other) {
+    if (other == self) {  // walk what it held before the call
+        tevWord snapshot = KALDO_NEW(List);
+        List_seqAddAllLast(snapshot, self);
+        tevWord last = SortedList_seqAddAll(self, snapshot);
+        kaldo::release(snapshot);
+        return last;
+    }
+    tevWord last = 0;
+    for (kaldo::Walk w(other); tevWord m = w.next();) last = SortedList_seqAdd(self, m);
+    return last;
+}
+
+// Members up to a are in order. A follower b that sorts before a's member is
+// unlinked and put back by seqAdd, which, for a consistent compare, places it
+// before a: each move, like each step of a, lengthens the ordered run, so
+// count moves are never needed. Past them compare is not consistent: stop.
+void seqSort(tevWord self) {
+    int32_t movesLeft = kupContainer_count(self);
+    tevWord a = kupContainer_doNext(self, 0);
+    for (tevWord b; (b = kupContainer_doNext(self, a));) {
+        tevWord y = contLink_getCurrent(b);
+        if (!sortsAfter(contLink_getCurrent(a), y)) {
+            a = b;
+            continue;
+        }
+        if (movesLeft-- == 0) return;
+        List_seqDelete(self, b);
+        SortedList_seqAdd(self, y);
+    }
+}
+
+constexpr std::array methods{
+    KALDO_METHOD(SortedList, 1, seqAdd),
+    KALDO_METHOD(SortedList, 2, seqAddAll),
+    KALDO_METHOD(SortedList, 3, seqSort),
+};
+constexpr std::array<tevOverrideDescription, 0> overrides{};
+
+}  // namespace
+
+KALDO_CLASS(SortedList, List, 0, methods, overrides)
