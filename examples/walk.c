@@ -1,12 +1,18 @@
-/* walk: a small client of libkaldo. It makes the containers of the library,
-   fills them with members of a class of its own, walks each with an
-   Iterator, releases everything and reports that every block was given
-   back. Run it without arguments. */
+/* walk: a small client of libkaldo. It defines a member class of its own
+   (Num, derived from contObject), fills each container of the library with
+   Nums, walks every container with one Iterator, releases everything and
+   reports that every block was given back. Run it without arguments. */
 #include <stdio.h>
 
 #include "contain.h"
 #include "contobj.h"
 #include "iterator.h"
+#include "link.h"
+#include "list.h"
+#include "set.h"
+#include "sort.h"
+
+/* ---- Counting every block of the libraries ---------------------------- */
 
 static long live;
 static void *(*prevAlloc)(size_t);
@@ -16,17 +22,52 @@ static void *countAlloc(size_t n) { ++live; return prevAlloc(n); }
 static void *countRealloc(void *p, size_t n) { if (!p) ++live; return prevRealloc(p, n); }
 static void countFree(void *p) { if (p) --live; prevFree(p); }
 
-/* Walks container with an Iterator and prints what it meets. */
-static void walk(const char *what, tevWord container)
+/* ---- Num: a member that compares itself by its number ---------------- */
+
+static tevWord numClassData[1], numCClassData[2];
+
+static int32_t number(tevWord o) { return *(int32_t *)tevData(numCClassData, o); }
+
+static tevWord numIsSame(tevWord self, tevWord other, tevWord a2, tevWord a3)
 {
-    tevWord it = TEVClass_tevNew(IteratorNewClass(2, 1));
-    Iterator_associate(it, container);
-    printf("%-14s count %d:", what, kupContainer_count(container));
-    for (tevWord m = Iterator_next(it); m; m = Iterator_next(it))
-        printf(" %#lx", (unsigned long)m);
-    printf("\n");
-    TEVObject_tevFree(it);
+    (void)a2; (void)a3;
+    return other && number(self) == number(other);
 }
+
+static tevWord numCompare(tevWord self, tevWord other, tevWord a2, tevWord a3)
+{
+    (void)a2; (void)a3;
+    return TEV_ARG(number(self) > number(other) ? 1 : number(self) < number(other) ? -1 : 0);
+}
+
+static const tevOverrideDescription numOverrides[] = {
+    {"contObject::isSame", numIsSame},
+    {"contObject::compare", numCompare},
+};
+static const tevClassDescription numDescription = {
+    4, "Num", "contObject", 1, 0, sizeof(tevWord), sizeof(tevWord), 0,
+    numClassData, numCClassData, 0, NULL, 2, numOverrides};
+
+static tevWord makeNum(int32_t n)
+{
+    tevWord o = TEVClass_tevNew(numClassData[0]);
+    *(tevWord *)tevData(numCClassData, o) = TEV_ARG(n);
+    return o;
+}
+
+/* ---- Walking any container ------------------------------------------- */
+
+static void walk(tevWord it, const char *what, tevWord container)
+{
+    Iterator_associate(it, container);
+    printf("%-16s count %d:", what, kupContainer_count(container));
+    for (tevWord m = Iterator_next(it); m; m = Iterator_next(it))
+        printf(" %d", number(m));
+    printf("\n");
+}
+
+static const int32_t input[] = {5, 3, 8, 3, 1};
+enum { inputCount = sizeof input / sizeof input[0] };
 
 int main(void)
 {
@@ -34,13 +75,41 @@ int main(void)
     tevMemAlloc = countAlloc; tevMemRealloc = countRealloc; tevMemFree = countFree;
 
     /* Class objects are built once and stay; everything else goes back. */
-    kupContainerNewClass(2, 1);
+    contObjectNewClass(2, 1);
+    tevBuildClass(1, &numDescription, 1, 0);
     IteratorNewClass(2, 1);
+    ListNewClass(2, 1);
+    SortedListNewClass(2, 1);
+    SetNewClass(2, 1);
+    contLinkNewClass(2, 1);
     long permanent = live;
 
-    tevWord box = TEVClass_tevNew(kupContainerClassData[0]);
-    walk("kupContainer", box);
-    TEVObject_tevFree(box);
+    tevWord nums[inputCount];
+    for (int i = 0; i < inputCount; ++i) nums[i] = makeNum(input[i]);
+
+    tevWord it = TEVClass_tevNew(IteratorClassData[0]);
+    tevWord list = TEVClass_tevNew(ListClassData[0]);
+    tevWord sorted = TEVClass_tevNew(SortedListClassData[0]);
+    tevWord set = TEVClass_tevNew(SetClassData[0]);
+    for (int i = 0; i < inputCount; ++i) {
+        List_seqAddLast(list, nums[i]);
+        SortedList_seqAdd(sorted, nums[i]);
+        Set_setAdd(set, nums[i]);          /* the second 3 is refused */
+    }
+
+    printf("input           ");
+    for (int i = 0; i < inputCount; ++i) printf(" %d", input[i]);
+    printf("\n");
+    walk(it, "List", list);
+    walk(it, "SortedList", sorted);
+    walk(it, "Set", set);
+
+    /* Lists and Sets leave their members alive when released. */
+    TEVObject_tevFree(it);
+    TEVObject_tevFree(list);
+    TEVObject_tevFree(sorted);
+    TEVObject_tevFree(set);
+    for (int i = 0; i < inputCount; ++i) TEVObject_tevFree(nums[i]);
 
     printf("blocks still allocated: %ld\n", live - permanent);
     return live == permanent ? 0 : 1;
