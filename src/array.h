@@ -34,8 +34,9 @@
  *    32-bit target, n of 2^29 and more). A refusal changes nothing.
  *  - tokenValue, doNext, doPrevious and the four removal methods check a
  *    token against the vector in constant time (inside it, on a slot
- *    boundary). A token that is not one of this Array's slots (a stale one,
- *    another container's) answers 0 and changes nothing. Token 0 gives 0 from
+ *    boundary). A value that is not the address of one of this Array's
+ *    current slots (another container's token, one from before the vector
+ *    moved) answers 0 and changes nothing. Token 0 gives 0 from
  *    tokenValue; in a removal method it removes nothing and answers what
  *    doNext(0) or doPrevious(0) answers (the first or the last slot).
  *  - seqCopyNAt(n, index) makes n slots (none when n < 1); a copy slot whose
