@@ -2,7 +2,8 @@
    the runtime's names and the library's exports itself and includes no
    header of the project. It builds a member class derived from contObject,
    and calls every method of kupContainer, contObject and Iterator through
-   the exported tables. Prints "N passed, M failed"; exits non-zero on a
+   the exported tables, and an Array through its slots, tokens and release.
+   Prints "N passed, M failed"; exits non-zero on a
    failure or a block left allocated. */
 #include <stdint.h>
 #include <stdio.h>
@@ -42,6 +43,9 @@ extern tevWord contObjectCClassData[2];
 tevWord IteratorNewClass(int32_t, int32_t);
 extern tevWord IteratorClassData[11];
 extern tevWord IteratorCClassData[2];
+extern tevWord SequenceClassData[16];
+tevWord ArrayNewClass(int32_t, int32_t);
+extern tevWord ArrayClassData[6];
 
 #define CALL(table, slot, self, a1, a2) \
     ((tevProc)(table)[slot])((self), (tevWord)(intptr_t)(a1), (tevWord)(intptr_t)(a2), 0)
@@ -111,6 +115,8 @@ int main(void)
     CHECK(cls != 0 && cls == kupContainerClassData[0]);
     cls = IteratorNewClass(2, 1);
     CHECK(cls != 0 && cls == IteratorClassData[0]);
+    cls = ArrayNewClass(2, 1);
+    CHECK(cls != 0 && cls == ArrayClassData[0]);
     cls = tevBuildClass(1, &cnumDescription, 1, 0);
     CHECK(cls != 0 && cls == cnumClassData[0]);
     long permanent = live;
@@ -144,13 +150,34 @@ int main(void)
         check(CALL(IteratorClassData, slot, it, 0, 0) == 0, "iterator answers 0");
     CHECK(((tevWord *)((tevDataAccessor)IteratorCClassData[1])(it))[1] == box);
 
+    /* Array: slots p, 0, q; tokens one word apart; -1 is the whole word;
+       releasing the Array releases its two members. */
+    tevWord array = NEW(ArrayClassData[0]);
+    tevWord p = makeNum(1), q = makeNum(2);
+    int before = cnumReleases;
+    CHECK(CALL(ArrayClassData, 3, array, 3, 0) == 0);             /* seqAlloc */
+    CHECK(CALL(ArrayClassData, 1, array, p, 0) == 0);             /* seqPut */
+    CHECK(CALL(ArrayClassData, 1, array, q, 2) == 0);
+    CHECK(CALL(ArrayClassData, 1, array, q, 3) == (tevWord)-1);
+    CHECK(CALL(SequenceClassData, 10, array, 3, 0) == (tevWord)-1); /* seqAt */
+    CHECK(CALL(SequenceClassData, 10, array, 2, 0) == q);
+    CHECK((int32_t)CALL(kupContainerClassData, 4, array, 0, 0) == 2);  /* count */
+    tevWord t = CALL(kupContainerClassData, 6, array, 0, 0);      /* doNext */
+    CHECK(CALL(kupContainerClassData, 6, array, t, 0) == t + sizeof(tevWord));
+    CHECK(CALL(kupContainerClassData, 8, array, t + 2 * sizeof(tevWord), 0) == q);
+    CALL(IteratorClassData, 1, it, array, 0);
+    CHECK(CALL(IteratorClassData, 3, it, 0, 0) == p);             /* next */
+    CHECK(CALL(IteratorClassData, 3, it, 0, 0) == 0);             /* the empty slot */
+    FREE(array);
+    CHECK(cnumReleases == before + 2);
+
     /* A stray 0 is harmless. */
     CHECK(CALL(kupContainerClassData, 4, 0, 0, 0) == 0);
     FREE(0);
 
     FREE(it); FREE(box); FREE(plain);
     FREE(three); FREE(other3); FREE(five);
-    CHECK(cnumReleases == 3);
+    CHECK(cnumReleases == 5);
     CHECK(live == permanent);
 
     printf("%d passed, %d failed\n", passed, failed);
