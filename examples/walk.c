@@ -4,6 +4,7 @@
    reports that every block was given back. Run it without arguments. */
 #include <stdio.h>
 
+#include "array.h"
 #include "contain.h"
 #include "contobj.h"
 #include "iterator.h"
@@ -78,6 +79,7 @@ int main(void)
     contObjectNewClass(2, 1);
     tevBuildClass(1, &numDescription, 1, 0);
     IteratorNewClass(2, 1);
+    ArrayNewClass(2, 1);
     ListNewClass(2, 1);
     SortedListNewClass(2, 1);
     SetNewClass(2, 1);
@@ -88,10 +90,13 @@ int main(void)
     for (int i = 0; i < inputCount; ++i) nums[i] = makeNum(input[i]);
 
     tevWord it = TEVClass_tevNew(IteratorClassData[0]);
+    tevWord array = TEVClass_tevNew(ArrayClassData[0]);
     tevWord list = TEVClass_tevNew(ListClassData[0]);
     tevWord sorted = TEVClass_tevNew(SortedListClassData[0]);
     tevWord set = TEVClass_tevNew(SetClassData[0]);
+    Array_seqAlloc(array, inputCount);
     for (int i = 0; i < inputCount; ++i) {
+        Array_seqPut(array, nums[i], inputCount - 1 - i);
         List_seqAddLast(list, nums[i]);
         SortedList_seqAdd(sorted, nums[i]);
         Set_setAdd(set, nums[i]);          /* the second 3 is refused */
@@ -100,11 +105,15 @@ int main(void)
     printf("input           ");
     for (int i = 0; i < inputCount; ++i) printf(" %d", input[i]);
     printf("\n");
+    walk(it, "Array reversed", array);
     walk(it, "List", list);
     walk(it, "SortedList", sorted);
     walk(it, "Set", set);
 
-    /* Lists and Sets leave their members alive when released. */
+    /* Lists and Sets leave their members alive when released; an Array
+       releases what its slots hold, so its slots are emptied first. */
+    for (int i = 0; i < inputCount; ++i) Array_seqPut(array, 0, i);
+    TEVObject_tevFree(array);
     TEVObject_tevFree(it);
     TEVObject_tevFree(list);
     TEVObject_tevFree(sorted);

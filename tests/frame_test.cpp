@@ -51,6 +51,7 @@ const std::map<std::string, std::vector<const char *>> slotNames = {
               "seqFreeNAt", "seqFreeAt", "seqAddAtToken", "seqAddAllAtToken", "seqDelete",
               "seqFindToken", "seqTokenAt"}},
     {"SortedList", {"seqAdd", "seqAddAll", "seqSort"}},
+    {"Array", {"seqPut", "seqInsert", "seqAlloc", "seqRealloc", "seqFindIndex"}},
     {"Set", {"setClear", "setAdd", "setRemoveAny", "setRemove", "setRemoveAndFree", "setPour",
              "setApply", "setPurge", "setCollect", "setGetMember", "setFind", "setDelete"}},
     {"contLink", {"setCurrent", "setPrevious", "setNext", "setLink", "getCurrent",
