@@ -12,9 +12,8 @@
  * Hash: the sum of the bytes, each taken as 0..255, wrapping modulo 2^32 as
  * a signed 32-bit sum; a negative sum is negated; the bucket is the sum
  * modulo size. No multiplier or seed: anagrams share a bucket, the empty
- * string is in bucket 0. The sum -2^31, whose negation does not fit 32 bits,
- * is taken as the magnitude 2^31 (so it too gives 0 .. size-1). A size
- * below 1 gives bucket 0 (no table has fewer than one bucket).
+ * string is in bucket 0. A sum of -2^31 and a size below 1 follow
+ * dictKeyBucketOf (key.h).
  *
  * Compare: byte-wise as unsigned values up to the first difference or the
  * common terminating zero; 0 when equal, otherwise the receiver's byte minus

@@ -5,8 +5,7 @@
  *
  * Hash: the value, negated when negative, modulo size; a key and its
  * negation share a bucket (250 and -250 are both in bucket 48 of 101).
- * -2^31, whose negation does not fit 32 bits, is taken as the magnitude
- * 2^31 (so it too gives 0 .. size-1). A size below 1 gives bucket 0.
+ * -2^31 and a size below 1 follow dictKeyBucketOf (key.h).
  *
  * Compare: as signed 32-bit numbers, -1 when the receiver's value is
  * smaller than the other's, 1 when greater, 0 when equal (no subtraction,
