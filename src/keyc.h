@@ -7,7 +7,8 @@
  * releases the previous copy; the caller's string is never kept and may be
  * changed or released at once. dictGetCharKey gives the key's own copy
  * (valid until the next dictSetCharKey or the key's release), 0 before the
- * first string. Releasing the key releases its copy.
+ * first string. Releasing the key releases its copy. dictKeyCharNew(s)
+ * makes a key and sets its string.
  *
  * Hash: the sum of the bytes, each taken as 0..255, wrapping modulo 2^32 as
  * a signed 32-bit sum; a negative sum is negated; the bucket is the sum
@@ -40,6 +41,16 @@ extern tevWord dictKeyCharCClassData[2];
 
 TEV_VMETHOD1(dictKeyChar, 1, dictSetCharKey, const char *, key)  /* keeps a copy */
 TEV_METHOD0(dictKeyChar, 2, const char *, dictGetCharKey)         /* the key's own copy, or 0 */
+
+/* A new key holding a copy of key, the class built on first use. */
+static inline tevWord dictKeyCharNew(const char *key)
+{
+    tevWord k;
+    if (dictKeyCharClassData[0] == 0) dictKeyCharNewClass(2, 1);
+    k = TEVClass_tevNew(dictKeyCharClassData[0]);
+    dictKeyChar_dictSetCharKey(k, key);
+    return k;
+}
 
 #ifdef __cplusplus
 }

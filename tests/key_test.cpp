@@ -15,17 +15,8 @@ namespace {
 using kaldo::test::allocStats;
 using kaldo::test::Fixture;
 
-tevWord charKey(const char *s) {
-    tevWord k = TEVClass_tevNew(dictKeyCharClassData[0]);
-    dictKeyChar_dictSetCharKey(k, s);
-    return k;
-}
-
-tevWord intKey(int32_t v) {
-    tevWord k = TEVClass_tevNew(dictKeyIntClassData[0]);
-    dictKeyInt_dictSetIntKey(k, v);
-    return k;
-}
+tevWord charKey(const char *s) { return dictKeyCharNew(s); }
+tevWord intKey(int32_t v) { return dictKeyIntNew(v); }
 
 int32_t charHash(const std::string &s, int32_t size) {
     tevWord k = charKey(s.c_str());
