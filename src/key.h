@@ -12,6 +12,11 @@
  * always in bucket 0, so a dictionary of plain keys holds one entry at most.
  * dictKeyChar (keyc.h) keys by string, dictKeyInt (keyi.h) by integer.
  *
+ * dictKeyBucketOf(value, size) is the bucket rule of the library's keys,
+ * for client key classes too: value, negated when negative, modulo size.
+ * -2^31, whose negation does not fit 32 bits, counts as the magnitude 2^31,
+ * so every value gives 0 .. size-1; a size below 1 gives 0.
+ *
  * Ownership: a key handed to a dictionary with a new entry becomes the
  * dictionary's, which releases it with the entry; its value must not change
  * while it is filed.
@@ -31,6 +36,12 @@ extern tevWord dictKeyCClassData[2];
 
 TEV_METHOD1(dictKey, 1, int32_t, dictHash, int32_t, size)       /* bucket 0 .. size-1 */
 TEV_METHOD1(dictKey, 2, int32_t, dictCompare, tevWord, other)   /* 0: equal */
+
+static inline int32_t dictKeyBucketOf(int32_t value, int32_t size)
+{
+    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    return size < 1 ? 0 : (int32_t)(magnitude % (uint32_t)size);
+}
 
 #ifdef __cplusplus
 }

@@ -7,14 +7,14 @@
  * releases the previous copy; the caller's string is never kept and may be
  * changed or released at once. dictGetCharKey gives the key's own copy
  * (valid until the next dictSetCharKey or the key's release), 0 before the
- * first string. Releasing the key releases its copy.
+ * first string. Releasing the key releases its copy. dictKeyCharNew(s)
+ * makes a key and sets its string.
  *
  * Hash: the sum of the bytes, each taken as 0..255, wrapping modulo 2^32 as
  * a signed 32-bit sum; a negative sum is negated; the bucket is the sum
  * modulo size. No multiplier or seed: anagrams share a bucket, the empty
- * string is in bucket 0. The sum -2^31, whose negation does not fit 32 bits,
- * is taken as the magnitude 2^31 (so it too gives 0 .. size-1). A size
- * below 1 gives bucket 0 (no table has fewer than one bucket).
+ * string is in bucket 0. A sum of -2^31 and a size below 1 follow
+ * dictKeyBucketOf (key.h).
  *
  * Compare: byte-wise as unsigned values up to the first difference or the
  * common terminating zero; 0 when equal, otherwise the receiver's byte minus
@@ -41,6 +41,16 @@ extern tevWord dictKeyCharCClassData[2];
 
 TEV_VMETHOD1(dictKeyChar, 1, dictSetCharKey, const char *, key)  /* keeps a copy */
 TEV_METHOD0(dictKeyChar, 2, const char *, dictGetCharKey)         /* the key's own copy, or 0 */
+
+/* A new key holding a copy of key, the class built on first use. */
+static inline tevWord dictKeyCharNew(const char *key)
+{
+    tevWord k;
+    if (dictKeyCharClassData[0] == 0) dictKeyCharNewClass(2, 1);
+    k = TEVClass_tevNew(dictKeyCharClassData[0]);
+    dictKeyChar_dictSetCharKey(k, key);
+    return k;
+}
 
 #ifdef __cplusplus
 }
