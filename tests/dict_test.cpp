@@ -25,17 +25,8 @@ using kaldo::test::releases;
 
 void release(tevWord obj) { TEVObject_tevFree(obj); }
 
-tevWord intKey(int32_t n) {
-    tevWord k = TEVClass_tevNew(dictKeyIntClassData[0]);
-    dictKeyInt_dictSetIntKey(k, n);
-    return k;
-}
-
-tevWord charKey(const char *s) {
-    tevWord k = TEVClass_tevNew(dictKeyCharClassData[0]);
-    dictKeyChar_dictSetCharKey(k, s);
-    return k;
-}
+tevWord intKey(int32_t n) { return dictKeyIntNew(n); }
+tevWord charKey(const char *s) { return dictKeyCharNew(s); }
 
 tevWord newDict() { return TEVClass_tevNew(DictionaryClassData[0]); }
 
