@@ -181,6 +181,16 @@ TEST_F(DictTest, SetSize) {
     }
 }
 
+TEST_F(DictTest, SetSizeRefusesATableWhoseBytesWouldWrap) {
+    if (sizeof(tevWord) != 4) GTEST_SKIP() << "a 64-bit size_t does not wrap";
+    tevWord d = newDict();
+    EXPECT_EQ(Dictionary_dictSetSize(d, 0x40000001), -1);
+    EXPECT_EQ(Dictionary_dictSetSize(d, INT_MAX), -1);
+    EXPECT_EQ(kupContainer_size(d), 0);
+    EXPECT_EQ(*Dictionary__get_a(d), 0u);
+    release(d);
+}
+
 TEST_F(DictTest, AttributesAreTheRawWords) {
     tevWord d = newDict();
     ASSERT_EQ(Dictionary_dictSetSize(d, 7), 0);
