@@ -20,9 +20,9 @@
  *  - charDictFind: the member filed under the string, or 0.
  *  - charDictGetKey(iter): the key string of the entry at which the
  *    Iterator iter stands, the key's own copy, which belongs to the
- *    dictionary and lasts while the entry is filed. 0 when iter is 0, stands
- *    at position 0, or the entry's key is not a dictKeyChar. iter must walk
- *    a dictionary; the receiver plays no part.
+ *    dictionary and lasts while the entry is filed. 0 when iter is not an
+ *    Iterator, stands at position 0, or the entry's key is not a
+ *    dictKeyChar. iter must walk a dictionary; the receiver plays no part.
  *  - A string 0 is refused by the first three: the answer is 0, no key is
  *    made and nothing changes.
  * The inherited Dictionary methods may be used too, with dictKeyChar keys.
@@ -97,7 +97,7 @@ using CharKeyed = Ops<const char *, dictKeyCharNew>;
 
 // The key string of the entry at which iter stands.
 inline const char *keyAt(tevWord, tevWord iter) {
-    tevWord entry = Iterator_getState(iter);
+    tevWord entry = tevIsA(iter, IteratorClassData[0]) ? Iterator_getState(iter) : 0;
     tevWord key = entry ? dictObject_dictGetKey(entry) : 0;
     return tevIsA(key, dictKeyCharClassData[0]) ? dictKeyChar_dictGetCharKey(key) : nullptr;
 }
