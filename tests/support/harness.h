@@ -73,4 +73,24 @@ protected:
     void TearDown() override;
 };
 
+// ---- A fixture run once per class of a table ---------------------------
+//
+// For TEST_P over a table of rows that each name a class (a field
+// `tevWord *classData`, that class's ClassData): `obj` is a new instance
+// of the row's class, released after the test before the leak check.
+template <class Row>
+class InstanceFixture : public Fixture, public ::testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        obj = TEVClass_tevNew(row.classData[0]);
+    }
+    void TearDown() override {
+        TEVObject_tevFree(obj);
+        Fixture::TearDown();
+    }
+    const Row &row = this->GetParam();
+    tevWord obj = 0;
+};
+
 }  // namespace kaldo::test

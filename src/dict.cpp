@@ -1,0 +1,327 @@
+// Dictionary: a fixed table of bucket chains of dictObject entries, each
+// entry owning (through the dictionary) its key object.
+
+#include "dict.h"
+
+#include "contobj.h"
+#include "dicto.h"
+#include "frame.h"
+#include "key.h"
+#include "keyc.h"
+#include "keyi.h"
+
+namespace {
+
+constexpr int32_t defaultTableSize = 101;
+
+struct DictData {
+    tevWord a;                       // bucket array of hashTableSize words, or 0
+    kaldo::LongWord hashTableSize;   // 0 while there is no table
+};
+
+DictData *data(tevWord self) { return kaldo::data<DictData>(DictionaryCClassData, self); }
+
+tevWord *buckets(const DictData *d) { return reinterpret_cast<tevWord *>(d->a); }
+
+// A table that can be indexed: a block and a size of at least one bucket.
+bool hasTable(const DictData *d) { return d->a != 0 && d->hashTableSize >= 1; }
+
+// The key's bucket. The key classes of the library answer 0 .. size-1; any
+// other answer is brought into range the same way every time.
+int32_t bucketOf(const DictData *d, tevWord key) {
+    int32_t size = d->hashTableSize;
+    int32_t h = dictKey_dictHash(key, size);
+    if (h >= 0 && h < size) return h;
+    int32_t r = h % size;
+    return r < 0 ? r + size : r;
+}
+
+void makeTable(DictData *d, int32_t size) {
+    auto *block = static_cast<tevWord *>(tevMemAlloc(static_cast<size_t>(size) * sizeof(tevWord)));
+    for (int32_t i = 0; i < size; ++i) block[i] = 0;
+    d->hashTableSize = size;
+    d->a = reinterpret_cast<tevWord>(block);
+}
+
+bool matches(tevWord entry, tevWord key) { return dictObject_dictMatch(entry, key) != 0; }
+
+// The first entry of the key's bucket whose dictMatch of the key holds, or 0.
+tevWord search(const DictData *d, tevWord key) {
+    tevWord e = buckets(d)[bucketOf(d, key)];
+    while (e && !matches(e, key)) e = dictObject_dictGetNext(e);
+    return e;
+}
+
+// Releases an unlinked entry and its key; the member stays.
+void releaseEntry(tevWord entry) {
+    kaldo::release(dictObject_dictGetKey(entry));
+    kaldo::release(entry);
+}
+
+// ---- Attributes ---------------------------------------------------------
+
+tevWord *_get_a(tevWord self) { return &data(self)->a; }
+tevWord *_get_hashTableSize(tevWord self) { return &data(self)->hashTableSize.w; }
+void _set_a(tevWord self, const tevWord *source) {
+    if (source) data(self)->a = *source;
+}
+void _set_hashTableSize(tevWord self, const tevWord *source) {
+    if (source) data(self)->hashTableSize.w = *source;
+}
+
+// ---- Keyed operations ---------------------------------------------------
+
+int32_t dictSetSize(tevWord self, int32_t size) {
+    DictData *d = data(self);
+    if (d->hashTableSize != 0 || d->a != 0 || size < 1) return -1;
+    if (static_cast<size_t>(size) > SIZE_MAX / sizeof(tevWord)) return -1;  // bytes would wrap (ILP32)
+    makeTable(d, size);
+    return 0;
+}
+
+tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
+    if (!key) return 0;
+    DictData *d = data(self);
+    if (!d->a) makeTable(d, defaultTableSize);
+    if (!hasTable(d) || search(d, key)) return 0;
+    tevWord *head = &buckets(d)[bucketOf(d, key)];
+    tevWord entry = KALDO_NEW(dictObject);
+    dictObject_dictSetKey(entry, key);
+    dictObject_dictSetObject(entry, obj);
+    dictObject_dictSetNext(entry, *head);
+    *head = entry;
+    return obj;
+}
+
+tevWord dictFind(tevWord self, tevWord key) {
+    const DictData *d = data(self);
+    if (!key || !hasTable(d)) return 0;
+    tevWord e = search(d, key);
+    return e ? dictObject_dictGetObject(e) : 0;
+}
+
+tevWord dictRemove(tevWord self, tevWord key) {
+    if (!key || !Dictionary_dictFind(self, key)) return 0;
+    DictData *d = data(self);
+    if (!hasTable(d)) return 0;
+    tevWord *link = &buckets(d)[bucketOf(d, key)];
+    tevWord prev = 0;
+    for (tevWord e = *link; e; prev = e, e = dictObject_dictGetNext(e)) {
+        if (!matches(e, key)) continue;
+        tevWord next = dictObject_dictGetNext(e);
+        if (prev) dictObject_dictSetNext(prev, next);
+        else *link = next;
+        tevWord obj = dictObject_dictGetObject(e);
+        releaseEntry(e);
+        return obj;
+    }
+    return 0;
+}
+
+void dictRemoveAndFree(tevWord self, tevWord key) {
+    if (tevWord obj = Dictionary_dictRemove(self, key)) kaldo::release(obj);
+}
+
+// The lowest non-empty bucket's head, or 0.
+tevWord firstHead(const DictData *d, int32_t from) {
+    if (!hasTable(d)) return 0;
+    for (int32_t i = from; i < d->hashTableSize; ++i)
+        if (tevWord e = buckets(d)[i]) return e;
+    return 0;
+}
+
+tevWord dictRemoveAny(tevWord self) {
+    tevWord head = firstHead(data(self), 0);
+    return head ? Dictionary_dictRemove(self, dictObject_dictGetKey(head)) : 0;
+}
+
+void dictClear(tevWord self) {
+    while (Dictionary_dictRemoveAny(self)) {
+    }
+}
+
+// ---- Life cycle ---------------------------------------------------------
+
+void tevInit(tevWord self) { *data(self) = DictData{0, {0}}; }
+
+// Clears, then releases what dictClear leaves behind a member 0 (entries and
+// keys, never members), then the table, then the object.
+void tevFree(tevWord self) {
+    Dictionary_dictClear(self);
+    DictData *d = data(self);
+    if (hasTable(d)) {
+        for (int32_t i = 0; i < d->hashTableSize; ++i) {
+            for (tevWord e = buckets(d)[i]; e;) {
+                tevWord next = dictObject_dictGetNext(e);
+                releaseEntry(e);
+                e = next;
+            }
+            buckets(d)[i] = 0;
+        }
+    }
+    if (d->a) tevMemFree(buckets(d));
+    d->a = 0;
+    d->hashTableSize = 0;
+    kaldo::parent<DictionaryCClassData, TEVObjectClassData, 3>(self);
+}
+
+int32_t size(tevWord self) { return data(self)->hashTableSize; }
+
+// ---- Traversal ----------------------------------------------------------
+
+tevWord doNext(tevWord self, tevWord token) {
+    const DictData *d = data(self);
+    if (!hasTable(d)) return 0;
+    if (!token) return firstHead(d, 0);
+    if (tevWord next = dictObject_dictGetNext(token)) return next;
+    return firstHead(d, bucketOf(d, dictObject_dictGetKey(token)) + 1);
+}
+
+tevWord tokenValue(tevWord, tevWord token) { return token ? dictObject_dictGetObject(token) : 0; }
+
+// Removes the member at token (dictRemove with the entry's own key, which
+// releases entry and key) and answers what followed it. Token 0 removes
+// nothing. The member, if any, is returned in *removed.
+tevWord removeAt(tevWord self, tevWord token, tevWord *removed) {
+    *removed = 0;
+    tevWord next = kupContainer_doNext(self, token);
+    if (token) *removed = Dictionary_dictRemove(self, dictObject_dictGetKey(token));
+    return next;
+}
+
+tevWord deleteAndNext(tevWord self, tevWord token) {
+    tevWord removed;
+    return removeAt(self, token, &removed);
+}
+
+tevWord frAndNext(tevWord self, tevWord token) {
+    tevWord removed;
+    tevWord next = removeAt(self, token, &removed);
+    if (removed) kaldo::release(removed);
+    return next;
+}
+
+// ---- Container questions ------------------------------------------------
+
+int32_t isEmpty(tevWord self) {
+    if (data(self)->hashTableSize == 0) return 1;
+    kaldo::Walk w(self);
+    return w.next() ? 0 : 1;
+}
+
+int32_t count(tevWord self) {
+    int32_t n = 0;
+    for (kaldo::Walk w(self); w.next();) ++n;
+    return n;
+}
+
+int32_t numberOf(tevWord self, tevWord obj) {
+    int32_t n = 0;
+    for (kaldo::Walk w(self); tevWord m = w.next();)
+        if (contObject_isSame(m, obj)) ++n;
+    return n;
+}
+
+int32_t isMember(tevWord self, tevWord obj) {
+    for (kaldo::Walk w(self); tevWord m = w.next();)
+        if (contObject_isSame(m, obj)) return 1;
+    return 0;
+}
+
+// ---- Bulk operations ----------------------------------------------------
+
+bool isDictionary(tevWord obj) {
+    return obj && tevIsA(obj, kaldo::classObject(DictionaryClassData, DictionaryNewClass));
+}
+
+// A key of the receiving dictionary's own with the value of `key`: a new
+// instance of key's class, when that class is or derives from dictKeyChar
+// or dictKeyInt; 0 for a key of any other class.
+tevWord copyKey(tevWord key) {
+    if (tevIsA(key, kaldo::classObject(dictKeyCharClassData, dictKeyCharNewClass))) {
+        tevWord copy = TEVClass_tevNew(tevClassOf(key));
+        if (const char *s = dictKeyChar_dictGetCharKey(key)) dictKeyChar_dictSetCharKey(copy, s);
+        return copy;
+    }
+    if (tevIsA(key, kaldo::classObject(dictKeyIntClassData, dictKeyIntNewClass))) {
+        tevWord copy = TEVClass_tevNew(tevClassOf(key));
+        dictKeyInt_dictSetIntKey(copy, dictKeyInt_dictGetIntKey(key));
+        return copy;
+    }
+    return 0;
+}
+
+// Files member m of the walked dictionary in target under a copy of the key
+// of the walk's current entry; a refused or uncopyable pair is dropped.
+void fileCopy(tevWord target, kaldo::Walk &w, tevWord m) {
+    tevWord key = copyKey(dictObject_dictGetKey(w.token()));
+    if (key && !Dictionary_dictAdd(target, key, m)) kaldo::release(key);
+}
+
+int32_t dictPour(tevWord self, tevWord source) {
+    if (!isDictionary(source)) return 0;
+    for (kaldo::Walk w(source); tevWord m = w.next();) fileCopy(self, w, m);
+    return 0;
+}
+
+int32_t dictApply(tevWord self, kaldoApplyFn fn) {
+    if (!fn) return 0;
+    for (kaldo::Walk w(self); tevWord m = w.next();) fn(m);
+    return 0;
+}
+
+void dictPurge(tevWord self, kaldoTestFn fn) {
+    if (!fn) return;
+    kaldo::Walk w(self);
+    for (tevWord m = w.next(); m;) {
+        if (!fn(m)) {
+            m = w.next();
+            continue;
+        }
+        tevWord key = dictObject_dictGetKey(w.token());
+        m = w.next();  // off the entry before it goes
+        Dictionary_dictRemoveAndFree(self, key);
+    }
+}
+
+void dictCollect(tevWord self, kaldoTestFn fn, tevWord target) {
+    if (!fn || !isDictionary(target)) return;
+    for (kaldo::Walk w(self); tevWord m = w.next();)
+        if (fn(m)) fileCopy(target, w, m);
+}
+
+// Listed with the four attribute methods last; the slots are the numbers.
+constexpr std::array methods{
+    KALDO_METHOD(Dictionary, 3, dictSetSize),
+    KALDO_METHOD(Dictionary, 4, dictAdd),
+    KALDO_METHOD(Dictionary, 5, dictClear),
+    KALDO_METHOD(Dictionary, 6, dictRemove),
+    KALDO_METHOD(Dictionary, 7, dictRemoveAndFree),
+    KALDO_METHOD(Dictionary, 8, dictRemoveAny),
+    KALDO_METHOD(Dictionary, 9, dictFind),
+    KALDO_METHOD(Dictionary, 10, dictPour),
+    KALDO_METHOD(Dictionary, 11, dictApply),
+    KALDO_METHOD(Dictionary, 12, dictPurge),
+    KALDO_METHOD(Dictionary, 13, dictCollect),
+    KALDO_ATTRIBUTE(Dictionary, 1, _get_a, a),
+    KALDO_ATTRIBUTE(Dictionary, 2, _get_hashTableSize, hashTableSize),
+    KALDO_ATTRIBUTE(Dictionary, 14, _set_a, a),
+    KALDO_ATTRIBUTE(Dictionary, 15, _set_hashTableSize, hashTableSize),
+};
+constexpr std::array overrides{
+    KALDO_OVERRIDE(kupContainer, size),
+    KALDO_OVERRIDE(kupContainer, isEmpty),
+    KALDO_OVERRIDE(kupContainer, isMember),
+    KALDO_OVERRIDE(kupContainer, count),
+    KALDO_OVERRIDE(kupContainer, numberOf),
+    KALDO_OVERRIDE(TEVObject, tevInit),
+    KALDO_OVERRIDE(TEVObject, tevFree),
+    KALDO_OVERRIDE(kupContainer, doNext),
+    KALDO_OVERRIDE(kupContainer, deleteAndNext),
+    KALDO_OVERRIDE(kupContainer, frAndNext),
+    KALDO_OVERRIDE(kupContainer, tokenValue),
+};
+
+}  // namespace
+
+KALDO_CLASS(Dictionary, kupContainer, 2, methods, overrides)

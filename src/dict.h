@@ -1,0 +1,108 @@
+/*
+ * dict.h -- Dictionary, the hash table of keyed members (version 2.1).
+ *
+ * A Dictionary files member objects under key objects (dictKey and its
+ * subclasses, key.h), one dictObject entry (dicto.h) per member, in a table
+ * of buckets with separate chaining. A new entry goes to the head of its
+ * bucket's chain. No two entries have keys that compare equal.
+ *
+ * Table. Made by dictSetSize with the caller's number of buckets, or by the
+ * first dictAdd with 101 buckets; never grown, shrunk or rehashed, kept by
+ * dictClear. size answers the number of buckets (0 before a table exists);
+ * count answers the number of members.
+ *
+ * Ownership. The dictionary owns its bucket array, its entries and the key
+ * objects of its entries: whenever an entry goes, its key and then the entry
+ * are released. A key handed to dictAdd becomes the dictionary's when the
+ * pair is added; a refused key stays the caller's. A key given to dictFind
+ * or dictRemove stays the caller's (unless it is the stored key itself, as
+ * when an entry is removed at a traversal token). Members are never owned:
+ * only dictRemoveAndFree, dictPurge and frAndNext release them. Releasing
+ * the dictionary releases every entry and every key, also those that
+ * dictClear leaves behind an entry whose member is 0, and no member.
+ *
+ * Member 0. It can be filed (dictAdd then answers 0, which is obj), but it
+ * behaves as absent: dictFind answers 0 for its key, dictRemove leaves it in
+ * place and answers 0, dictClear stops when it becomes the head of the
+ * lowest non-empty bucket (leaving it and everything behind it in bucket
+ * order), and every walk (count, isEmpty, isMember, the bulk operations)
+ * ends at it.
+ *
+ * Traversal. A token is the member's dictObject entry. Order: buckets from
+ * 0 up, each chain from its head (the entry added last) to the oldest.
+ * Forward only: doPrevious, deleteAndPrev and frAndPrev answer 0 and change
+ * nothing. Token 0: tokenValue answers 0; deleteAndNext and frAndNext remove
+ * nothing and answer doNext(0). Any other token must be an entry filed here.
+ *
+ * Membership. isMember and numberOf ask each member's isSame (contObject)
+ * with the object given; members must be contObject instances for them.
+ *
+ * Choices where callers could wonder:
+ *  - dictSetSize answers -1 and makes no table for a size below 1, for a
+ *    size whose bucket array would not fit the address space (its byte count
+ *    would wrap: only on 32-bit targets), and when a table exists (a or
+ *    hashTableSize not 0), also after dictClear.
+ *  - Key 0 given to dictAdd, dictFind, dictRemove or dictRemoveAndFree is
+ *    refused: the answer is 0, nothing changes (no table is made), nothing
+ *    is hashed. (A null key would otherwise match the first entry of its
+ *    bucket, since calls on receiver 0 answer 0 and 0 means "equal".)
+ *  - A key's dictHash answer outside 0 .. size-1 (possible only with a
+ *    client key class) is brought into range, the same way for every call,
+ *    so the bucket array is never indexed outside itself.
+ *  - dictPour and dictCollect give the receiving dictionary a key of its
+ *    own: a new instance of the stored key's class (tevClassOf) given the
+ *    same value, when that class is dictKeyChar or dictKeyInt or derives
+ *    from one of them (the value is read and set with their getters and
+ *    setters). A pair whose key is of any other class is skipped: it is not
+ *    filed, and no key object is ever shared by two dictionaries. A copy
+ *    that the receiver refuses (its key is present) is released at once.
+ *  - dictPour with a source that is not a Dictionary, and dictCollect with
+ *    a target that is not a Dictionary, do nothing (dictPour answers 0).
+ *  - dictApply, dictPurge and dictCollect with function 0 call nothing and
+ *    change nothing.
+ *  - _set_a and _set_hashTableSize with address 0 change nothing. Otherwise
+ *    the four attribute methods read and write the raw words without a test:
+ *    a caller that sets them leaves a consistent pair (a block of
+ *    hashTableSize words and that size, or 0 and 0). _get_hashTableSize
+ *    gives the address of a word whose value, cast to int32_t, is the size.
+ *  - A function given to dictApply, dictPurge or dictCollect must not
+ *    remove the member it is given from the walked dictionary, nor clear it.
+ */
+#ifndef KALDO_DICT_H
+#define KALDO_DICT_H
+
+#include "contain.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+tevWord DictionaryNewClass(int32_t major, int32_t minor);
+extern tevWord DictionaryClassData[16];
+extern tevWord DictionaryCClassData[2];
+
+/* Attributes: the addresses of the two instance-data words. */
+TEV_METHOD0(Dictionary, 1, tevWord *, _get_a)              /* bucket array, or 0 */
+TEV_METHOD0(Dictionary, 2, tevWord *, _get_hashTableSize)  /* number of buckets */
+/* Keyed operations */
+TEV_METHOD1(Dictionary, 3, int32_t, dictSetSize, int32_t, size)  /* 0 made, -1 refused */
+TEV_METHOD2(Dictionary, 4, tevWord, dictAdd, tevWord, key, tevWord, obj) /* obj, or 0 refused */
+TEV_VMETHOD0(Dictionary, 5, dictClear)                     /* members not released */
+TEV_METHOD1(Dictionary, 6, tevWord, dictRemove, tevWord, key)   /* member, not released */
+TEV_VMETHOD1(Dictionary, 7, dictRemoveAndFree, tevWord, key)    /* member released */
+TEV_METHOD0(Dictionary, 8, tevWord, dictRemoveAny)         /* head of lowest bucket */
+TEV_METHOD1(Dictionary, 9, tevWord, dictFind, tevWord, key)
+/* Bulk operations */
+TEV_METHOD1(Dictionary, 10, int32_t, dictPour, tevWord, source) /* always 0 */
+TEV_METHOD1(Dictionary, 11, int32_t, dictApply, kaldoApplyFn, fn) /* always 0 */
+TEV_VMETHOD1(Dictionary, 12, dictPurge, kaldoTestFn, fn)   /* removes and releases selected */
+TEV_VMETHOD2(Dictionary, 13, dictCollect, kaldoTestFn, fn, tevWord, target) /* adds selected */
+/* Attribute setters: copy the word at source. */
+TEV_VMETHOD1(Dictionary, 14, _set_a, const tevWord *, source)
+TEV_VMETHOD1(Dictionary, 15, _set_hashTableSize, const tevWord *, source)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KALDO_DICT_H */

@@ -1,0 +1,21 @@
+// CharDictionary: the typed operations with string keys.
+
+#include "dictchar.h"
+
+#include "frame.h"
+
+namespace {
+
+using kaldo::typed::CharKeyed;
+
+constexpr std::array methods{
+    KALDO_METHOD_FN(CharDictionary, 1, charDictAdd, &CharKeyed::add),
+    KALDO_METHOD_FN(CharDictionary, 2, charDictRemove, &CharKeyed::remove),
+    KALDO_METHOD_FN(CharDictionary, 3, charDictFind, &CharKeyed::find),
+    KALDO_METHOD_FN(CharDictionary, 4, charDictGetKey, &kaldo::typed::keyAt),
+};
+constexpr std::array<tevOverrideDescription, 0> overrides{};
+
+}  // namespace
+
+KALDO_CLASS(CharDictionary, Dictionary, 0, methods, overrides)

@@ -1,0 +1,20 @@
+// IntDictionary: the typed operations with integer keys.
+
+#include "dictint.h"
+
+#include "frame.h"
+
+namespace {
+
+using kaldo::typed::IntKeyed;
+
+constexpr std::array methods{
+    KALDO_METHOD_FN(IntDictionary, 1, intDictAdd, &IntKeyed::add),
+    KALDO_METHOD_FN(IntDictionary, 2, intDictRemove, &IntKeyed::remove),
+    KALDO_METHOD_FN(IntDictionary, 3, intDictFind, &IntKeyed::find),
+};
+constexpr std::array<tevOverrideDescription, 0> overrides{};
+
+}  // namespace
+
+KALDO_CLASS(IntDictionary, Dictionary, 0, methods, overrides)

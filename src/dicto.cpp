@@ -1,0 +1,47 @@
+// dictObject: a dictionary entry, member + key + next in the bucket chain.
+
+#include "dicto.h"
+
+#include "frame.h"
+#include "key.h"
+
+namespace {
+
+struct EntryData {
+    tevWord object;     // not owned
+    tevWord key;        // released by the dictionary, never by the entry
+    tevWord nextEntry;
+};
+
+EntryData *data(tevWord self) { return kaldo::data<EntryData>(dictObjectCClassData, self); }
+
+void dictSetObject(tevWord self, tevWord obj) { data(self)->object = obj; }
+void dictSetKey(tevWord self, tevWord key) { data(self)->key = key; }
+void dictSetNext(tevWord self, tevWord entry) { data(self)->nextEntry = entry; }
+tevWord dictGetObject(tevWord self) { return data(self)->object; }
+tevWord dictGetKey(tevWord self) { return data(self)->key; }
+tevWord dictGetNext(tevWord self) { return data(self)->nextEntry; }
+
+// A call on key 0 would answer 0, "equal": a missing key matches nothing.
+bool dictMatch(tevWord self, tevWord key) {
+    tevWord stored = data(self)->key;
+    return key && stored && dictKey_dictCompare(key, stored) == 0;
+}
+
+// The one-byte result, with 8 bytes of arguments in the 32-bit interface.
+constexpr tevMethodInfo matchInfo{10, 8};
+
+constexpr std::array methods{
+    KALDO_METHOD(dictObject, 1, dictSetObject),
+    KALDO_METHOD(dictObject, 2, dictSetKey),
+    KALDO_METHOD(dictObject, 3, dictSetNext),
+    KALDO_METHOD(dictObject, 4, dictGetObject),
+    KALDO_METHOD(dictObject, 5, dictGetKey),
+    KALDO_METHOD(dictObject, 6, dictGetNext),
+    tevMethodDescription{7, "dictMatch", "::dictObject::dictMatch", kaldo::proc<&dictMatch>, &matchInfo},
+};
+constexpr std::array<tevOverrideDescription, 0> overrides{};
+
+}  // namespace
+
+KALDO_CLASS(dictObject, TEVObject, 3, methods, overrides)

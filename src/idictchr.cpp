@@ -1,0 +1,21 @@
+// ICharDictionary: CharDictionary's typed operations on an IdentityDict.
+
+#include "idictchr.h"
+
+#include "frame.h"
+
+namespace {
+
+using kaldo::typed::CharKeyed;
+
+constexpr std::array methods{
+    KALDO_METHOD_FN(ICharDictionary, 1, iCharDictAdd, &CharKeyed::add),
+    KALDO_METHOD_FN(ICharDictionary, 2, iCharDictRemove, &CharKeyed::remove),
+    KALDO_METHOD_FN(ICharDictionary, 3, iCharDictFind, &CharKeyed::find),
+    KALDO_METHOD_FN(ICharDictionary, 4, iCharDictGetKey, &kaldo::typed::keyAt),
+};
+constexpr std::array<tevOverrideDescription, 0> overrides{};
+
+}  // namespace
+
+KALDO_CLASS(ICharDictionary, IdentityDict, 0, methods, overrides)

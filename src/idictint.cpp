@@ -1,0 +1,20 @@
+// IIntDictionary: IntDictionary's typed operations on an IdentityDict.
+
+#include "idictint.h"
+
+#include "frame.h"
+
+namespace {
+
+using kaldo::typed::IntKeyed;
+
+constexpr std::array methods{
+    KALDO_METHOD_FN(IIntDictionary, 1, iIntDictAdd, &IntKeyed::add),
+    KALDO_METHOD_FN(IIntDictionary, 2, iIntDictRemove, &IntKeyed::remove),
+    KALDO_METHOD_FN(IIntDictionary, 3, iIntDictFind, &IntKeyed::find),
+};
+constexpr std::array<tevOverrideDescription, 0> overrides{};
+
+}  // namespace
+
+KALDO_CLASS(IIntDictionary, IdentityDict, 0, methods, overrides)

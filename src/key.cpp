@@ -1,0 +1,20 @@
+// dictKey: the constant answers of the key protocol.
+
+#include "key.h"
+
+#include "frame.h"
+
+namespace {
+
+int32_t dictHash(tevWord, int32_t) { return 0; }
+int32_t dictCompare(tevWord, tevWord) { return 0; }
+
+constexpr std::array methods{
+    KALDO_METHOD(dictKey, 1, dictHash),
+    KALDO_METHOD(dictKey, 2, dictCompare),
+};
+constexpr std::array<tevOverrideDescription, 0> overrides{};
+
+}  // namespace
+
+KALDO_CLASS(dictKey, TEVObject, 0, methods, overrides)

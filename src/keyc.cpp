@@ -1,0 +1,68 @@
+// dictKeyChar: a string key that owns its copy.
+
+#include "keyc.h"
+
+#include <cstring>
+
+#include "frame.h"
+
+namespace {
+
+struct KeyCharData {
+    char *charKey;  // own copy from the runtime allocator, or 0
+};
+
+KeyCharData *data(tevWord self) { return kaldo::data<KeyCharData>(dictKeyCharCClassData, self); }
+
+// A key without a string reads as the empty one.
+const unsigned char *bytes(const char *s) {
+    return reinterpret_cast<const unsigned char *>(s ? s : "");
+}
+
+void dictSetCharKey(tevWord self, const char *key) {
+    KeyCharData *d = data(self);
+    // Copy before releasing the old copy: key may be that very copy.
+    char *copy = nullptr;
+    if (key) {
+        copy = static_cast<char *>(tevMemAlloc(std::strlen(key) + 1));
+        std::strcpy(copy, key);
+    }
+    if (d->charKey) tevMemFree(d->charKey);
+    d->charKey = copy;
+}
+
+const char *dictGetCharKey(tevWord self) { return data(self)->charKey; }
+
+int32_t dictHash(tevWord self, int32_t size) {
+    uint32_t sum = 0;  // wraps modulo 2^32
+    for (const unsigned char *p = bytes(data(self)->charKey); *p; ++p) sum += *p;
+    return dictKeyBucketOf(static_cast<int32_t>(sum), size);
+}
+
+int32_t dictCompare(tevWord self, tevWord other) {
+    if (!tevIsA(other, dictKeyCharClassData[0])) return 1;  // never read as a string
+    const unsigned char *a = bytes(data(self)->charKey);
+    const unsigned char *b = bytes(dictKeyChar_dictGetCharKey(other));
+    while (*a && *a == *b) ++a, ++b;
+    return static_cast<int32_t>(*a) - static_cast<int32_t>(*b);
+}
+
+void tevUninit(tevWord self) {
+    KeyCharData *d = data(self);
+    if (d->charKey) tevMemFree(d->charKey);
+    d->charKey = nullptr;
+}
+
+constexpr std::array methods{
+    KALDO_METHOD(dictKeyChar, 1, dictSetCharKey),
+    KALDO_METHOD(dictKeyChar, 2, dictGetCharKey),
+};
+constexpr std::array overrides{
+    KALDO_OVERRIDE(dictKey, dictHash),
+    KALDO_OVERRIDE(dictKey, dictCompare),
+    KALDO_OVERRIDE(TEVObject, tevUninit),
+};
+
+}  // namespace
+
+KALDO_CLASS(dictKeyChar, dictKey, 1, methods, overrides)

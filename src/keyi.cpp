@@ -1,0 +1,38 @@
+// dictKeyInt: a 32-bit signed integer key.
+
+#include "keyi.h"
+
+#include "frame.h"
+
+namespace {
+
+struct KeyIntData {
+    kaldo::LongWord intKey;
+};
+
+KeyIntData *data(tevWord self) { return kaldo::data<KeyIntData>(dictKeyIntCClassData, self); }
+
+void dictSetIntKey(tevWord self, int32_t key) { data(self)->intKey = key; }
+int32_t dictGetIntKey(tevWord self) { return data(self)->intKey; }
+
+int32_t dictHash(tevWord self, int32_t size) { return dictKeyBucketOf(data(self)->intKey, size); }
+
+int32_t dictCompare(tevWord self, tevWord other) {
+    if (!tevIsA(other, dictKeyIntClassData[0])) return 1;  // never read as an integer
+    int32_t a = data(self)->intKey;
+    int32_t b = dictKeyInt_dictGetIntKey(other);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+constexpr std::array methods{
+    KALDO_METHOD(dictKeyInt, 1, dictSetIntKey),
+    KALDO_METHOD(dictKeyInt, 2, dictGetIntKey),
+};
+constexpr std::array overrides{
+    KALDO_OVERRIDE(dictKey, dictHash),
+    KALDO_OVERRIDE(dictKey, dictCompare),
+};
+
+}  // namespace
+
+KALDO_CLASS(dictKeyInt, dictKey, 1, methods, overrides)
