@@ -7,6 +7,7 @@
 #include "array.h"
 #include "contain.h"
 #include "contobj.h"
+#include "dictchar.h"
 #include "iterator.h"
 #include "link.h"
 #include "list.h"
@@ -68,6 +69,7 @@ static void walk(tevWord it, const char *what, tevWord container)
 }
 
 static const int32_t input[] = {5, 3, 8, 3, 1};
+static const char *const names[] = {"five", "three", "eight", "three", "one"};
 enum { inputCount = sizeof input / sizeof input[0] };
 
 int main(void)
@@ -84,6 +86,9 @@ int main(void)
     SortedListNewClass(2, 1);
     SetNewClass(2, 1);
     contLinkNewClass(2, 1);
+    CharDictionaryNewClass(2, 1);
+    dictObjectNewClass(2, 1);
+    dictKeyCharNewClass(2, 1);
     long permanent = live;
 
     tevWord nums[inputCount];
@@ -94,12 +99,14 @@ int main(void)
     tevWord list = TEVClass_tevNew(ListClassData[0]);
     tevWord sorted = TEVClass_tevNew(SortedListClassData[0]);
     tevWord set = TEVClass_tevNew(SetClassData[0]);
+    tevWord dict = TEVClass_tevNew(CharDictionaryClassData[0]);
     Array_seqAlloc(array, inputCount);
     for (int i = 0; i < inputCount; ++i) {
         Array_seqPut(array, nums[i], inputCount - 1 - i);
         List_seqAddLast(list, nums[i]);
         SortedList_seqAdd(sorted, nums[i]);
         Set_setAdd(set, nums[i]);          /* the second 3 is refused */
+        CharDictionary_charDictAdd(dict, names[i], nums[i]);  /* "three" again: refused */
     }
 
     printf("input           ");
@@ -110,7 +117,16 @@ int main(void)
     walk(it, "SortedList", sorted);
     walk(it, "Set", set);
 
-    /* Lists and Sets leave their members alive when released; an Array
+    /* A dictionary walk: the Iterator stands on an entry, which gives the key. */
+    printf("%-16s count %d:", "CharDictionary", kupContainer_count(dict));
+    Iterator_associate(it, dict);
+    for (tevWord m = Iterator_next(it); m; m = Iterator_next(it))
+        printf(" %s=%d", CharDictionary_charDictGetKey(dict, it), number(m));
+    printf("\n");
+    printf("%-16s \"eight\" -> %d\n", "charDictFind",
+           number(CharDictionary_charDictFind(dict, "eight")));
+
+    /* Lists, Sets and dictionaries leave their members alive when released; an Array
        releases what its slots hold, so its slots are emptied first. */
     for (int i = 0; i < inputCount; ++i) Array_seqPut(array, 0, i);
     TEVObject_tevFree(array);
@@ -118,6 +134,7 @@ int main(void)
     TEVObject_tevFree(list);
     TEVObject_tevFree(sorted);
     TEVObject_tevFree(set);
+    TEVObject_tevFree(dict);   /* releases its entries and keys, not its members */
     for (int i = 0; i < inputCount; ++i) TEVObject_tevFree(nums[i]);
 
     printf("blocks still allocated: %ld\n", live - permanent);
