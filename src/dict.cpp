@@ -74,6 +74,7 @@ void _set_hashTableSize(tevWord self, const tevWord *source) {
 int32_t dictSetSize(tevWord self, int32_t size) {
     DictData *d = data(self);
     if (d->hashTableSize != 0 || d->a != 0 || size < 1) return -1;
+    if (static_cast<size_t>(size) > SIZE_MAX / sizeof(tevWord)) return -1;  // bytes would wrap (ILP32)
     makeTable(d, size);
     return 0;
 }

@@ -38,8 +38,10 @@
  * with the object given; members must be contObject instances for them.
  *
  * Choices where callers could wonder:
- *  - dictSetSize answers -1 and makes no table for a size below 1, and also
- *    when a table exists (a or hashTableSize not 0), also after dictClear.
+ *  - dictSetSize answers -1 and makes no table for a size below 1, for a
+ *    size whose bucket array would not fit the address space (its byte count
+ *    would wrap: only on 32-bit targets), and when a table exists (a or
+ *    hashTableSize not 0), also after dictClear.
  *  - Key 0 given to dictAdd, dictFind, dictRemove or dictRemoveAndFree is
  *    refused: the answer is 0, nothing changes (no table is made), nothing
  *    is hashed. (A null key would otherwise match the first entry of its

@@ -96,12 +96,34 @@ tevWord rawKey(int32_t v) {
     return k;
 }
 
+// A client key class below dictKeyInt that changes nothing: copies of its
+// keys must keep their class.
+tevWord subIntData[1], subIntCData[2];
+const tevClassDescription subIntDescription = {
+    4, "TestSubIntKey", "dictKeyInt", 1, 0, 0, 0, 0, subIntData, subIntCData, 0, nullptr, 0, nullptr};
+
+// A client Dictionary that counts the dictRemove calls reaching it, then
+// runs Dictionary's: the library's own removals must call through the entry.
+tevWord countingData[1], countingCData[2];
+long removeCalls;
+tevWord countingRemove(tevWord self, tevWord key, tevWord, tevWord) {
+    ++removeCalls;
+    return tevResolveParent(countingCData[0], 1, DictionaryClassData[6])(self, key, 0, 0);
+}
+const tevOverrideDescription countingOverrides[] = {{"Dictionary::dictRemove", countingRemove}};
+const tevClassDescription countingDescription = {
+    4, "TestCountingDict", "Dictionary", 1, 0, 0, 0, 0, countingData, countingCData,
+    0, nullptr, 1, countingOverrides};
+
 class DictTest : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
         dictKeyNewClass(2, 1);
         tevBuildClass(1, &rawDescription, 1, 0);
+        tevBuildClass(1, &subIntDescription, 1, 0);
+        tevBuildClass(1, &countingDescription, 1, 0);
+        removeCalls = 0;
         kaldo::test::adoptPermanentBlocks();
     }
 };
@@ -157,6 +179,16 @@ TEST_F(DictTest, SetSize) {
         release(d);
         release(m);
     }
+}
+
+TEST_F(DictTest, SetSizeRefusesATableWhoseBytesWouldWrap) {
+    if (sizeof(tevWord) != 4) GTEST_SKIP() << "a 64-bit size_t does not wrap";
+    tevWord d = newDict();
+    EXPECT_EQ(Dictionary_dictSetSize(d, 0x40000001), -1);
+    EXPECT_EQ(Dictionary_dictSetSize(d, INT_MAX), -1);
+    EXPECT_EQ(kupContainer_size(d), 0);
+    EXPECT_EQ(*Dictionary__get_a(d), 0u);
+    release(d);
 }
 
 TEST_F(DictTest, AttributesAreTheRawWords) {
@@ -383,6 +415,27 @@ TEST_F(DictTest, ReleasingReleasesKeysAndEntriesButNoMember) {
     releaseAll(ms);
 }
 
+TEST_F(DictTest, RemovalsCallDictRemoveThroughItsEntry) {
+    tevWord d = TEVClass_tevNew(countingData[0]);
+    std::vector<tevWord> ms;
+    for (int32_t v : {1, 2, 3, 4, 5, 6, 7}) ms.push_back(addInt(d, v));
+    long expected = 0;
+    EXPECT_EQ(removeInt(d, 1), ms[0]);
+    EXPECT_EQ(removeCalls, ++expected);
+    Dictionary_dictRemoveAny(d);                               // 2
+    EXPECT_EQ(removeCalls, ++expected);
+    kupContainer_deleteAndNext(d, kupContainer_doNext(d, 0));  // 3
+    EXPECT_EQ(removeCalls, ++expected);
+    kupContainer_frAndNext(d, kupContainer_doNext(d, 0));      // 4, released
+    EXPECT_EQ(removeCalls, ++expected);
+    Dictionary_dictPurge(d, [](tevWord m) -> int32_t { return numValue(m) == 5; });
+    EXPECT_EQ(removeCalls, ++expected);
+    release(d);  // clears 6 and 7 on the way
+    EXPECT_EQ(removeCalls, expected + 2) << "dictClear removes 6 and 7 through the entry";
+    for (tevWord m : ms)
+        if (numValue(m) != 4 && numValue(m) != 5) release(m);
+}
+
 // ---- Traversal --------------------------------------------------------------
 
 TEST_F(DictTest, WalkFollowsBucketsThenChains) {
@@ -591,11 +644,19 @@ TEST_F(DictTest, PourAddsOnlyNewKeysWithKeysOfItsOwn) {
 TEST_F(DictTest, PourIntegerKeysAndIntoItself) {
     tevWord to = newDict(), from = newDict();
     std::vector<tevWord> ms{addInt(from, 7), addInt(from, -7), addInt(to, 7)};
+    tevWord sub = TEVClass_tevNew(subIntData[0]);
+    dictKeyInt_dictSetIntKey(sub, 8);
+    ms.push_back(makeNum(8));
+    Dictionary_dictAdd(from, sub, ms.back());
     Dictionary_dictPour(to, from);
     EXPECT_EQ(findInt(to, -7), ms[1]);
     EXPECT_EQ(findInt(to, 7), ms[2]);
+    EXPECT_EQ(findInt(to, 8), ms[3]);
+    for (tevWord t = kupContainer_doNext(to, 0); t; t = kupContainer_doNext(to, t))
+        if (kupContainer_tokenValue(to, t) == ms[3])
+            EXPECT_EQ(tevClassOf(dictObject_dictGetKey(t)), subIntData[0]) << "the key keeps its class";
     Dictionary_dictPour(to, to);  // every copy refused and released
-    EXPECT_EQ(kupContainer_count(to), 2);
+    EXPECT_EQ(kupContainer_count(to), 3);
     release(from);
     EXPECT_EQ(findInt(to, -7), ms[1]);
     release(to);
