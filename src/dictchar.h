@@ -63,8 +63,8 @@ inline bool usable(int32_t) { return true; }
 // in its bucket. (dictAdd answers 0 both for a refusal and for member 0.)
 inline bool filed(tevWord dict, tevWord key) {
     const tevWord *buckets = reinterpret_cast<const tevWord *>(*Dictionary__get_a(dict));
-    if (!buckets) return false;
     int32_t size = static_cast<int32_t>(*Dictionary__get_hashTableSize(dict));
+    if (!buckets || size < 1) return false;
     for (tevWord e = buckets[dictKey_dictHash(key, size)]; e; e = dictObject_dictGetNext(e))
         if (dictObject_dictGetKey(e) == key) return true;
     return false;

@@ -179,6 +179,24 @@ TEST_P(CharDict, InheritedMethodsTakeStringKeys) {
     release(m);
 }
 
+TEST_P(CharDict, PouredKeysAreTheReceiversOwn) {
+    tevWord a = makeNum(1), x = makeNum(2), mine = makeNum(3);
+    c.add(d, "abc", a);
+    c.add(d, "x", x);
+    tevWord target = TEVClass_tevNew(c.classData[0]);
+    c.add(target, "abc", mine);
+    EXPECT_EQ(Dictionary_dictPour(target, d), 0);
+    EXPECT_EQ(c.find(target, "abc"), mine);  // present: not taken over
+    EXPECT_EQ(c.remove(d, "x"), x);          // releases the source's key
+    EXPECT_EQ(c.find(target, "x"), x);
+    EXPECT_EQ(kupContainer_count(target), 2);
+    release(target);
+    for (tevWord m : {a, x, mine}) {
+        EXPECT_TRUE(alive(m));
+        release(m);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, CharDict, ::testing::ValuesIn(charClasses),
                          [](const auto &info) { return std::string(info.param.name); });
 
