@@ -81,9 +81,13 @@ tevWord DictionaryNewClass(int32_t major, int32_t minor);
 extern tevWord DictionaryClassData[16];
 extern tevWord DictionaryCClassData[2];
 
-/* Attributes: the addresses of the two instance-data words. */
-TEV_METHOD0(Dictionary, 1, tevWord *, _get_a)              /* bucket array, or 0 */
-TEV_METHOD0(Dictionary, 2, tevWord *, _get_hashTableSize)  /* number of buckets */
+/* Attributes: the addresses of the two instance-data words. The calls of
+   the four accessors drop the method's leading underscore (_get_a is called
+   as Dictionary_get_a), since C++ reserves names holding "__". */
+static inline tevWord *Dictionary_get_a(tevWord self)               /* bucket array, or 0 */
+{ return (tevWord *)tevCall(DictionaryClassData[1], self, 0, 0, 0); }
+static inline tevWord *Dictionary_get_hashTableSize(tevWord self)   /* number of buckets */
+{ return (tevWord *)tevCall(DictionaryClassData[2], self, 0, 0, 0); }
 /* Keyed operations */
 TEV_METHOD1(Dictionary, 3, int32_t, dictSetSize, int32_t, size)  /* 0 made, -1 refused */
 TEV_METHOD2(Dictionary, 4, tevWord, dictAdd, tevWord, key, tevWord, obj) /* obj, or 0 refused */
@@ -98,8 +102,10 @@ TEV_METHOD1(Dictionary, 11, int32_t, dictApply, kaldoApplyFn, fn) /* always 0 */
 TEV_VMETHOD1(Dictionary, 12, dictPurge, kaldoTestFn, fn)   /* removes and releases selected */
 TEV_VMETHOD2(Dictionary, 13, dictCollect, kaldoTestFn, fn, tevWord, target) /* adds selected */
 /* Attribute setters: copy the word at source. */
-TEV_VMETHOD1(Dictionary, 14, _set_a, const tevWord *, source)
-TEV_VMETHOD1(Dictionary, 15, _set_hashTableSize, const tevWord *, source)
+static inline void Dictionary_set_a(tevWord self, const tevWord *source)
+{ tevCall(DictionaryClassData[14], self, TEV_ARG(source), 0, 0); }
+static inline void Dictionary_set_hashTableSize(tevWord self, const tevWord *source)
+{ tevCall(DictionaryClassData[15], self, TEV_ARG(source), 0, 0); }
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 #include "dictchar.h"
 
 #include "frame.h"
+#include "typed.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "dictint.h"
 
 #include "frame.h"
+#include "typed.h"
 
 namespace {
 

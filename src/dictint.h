@@ -25,7 +25,7 @@
 #ifndef KALDO_DICTINT_H
 #define KALDO_DICTINT_H
 
-#include "dictchar.h"  /* the typed operations, for the library's C++ */
+#include "dict.h"
 #include "keyi.h"
 
 #ifdef __cplusplus
@@ -41,10 +41,6 @@ TEV_METHOD1(IntDictionary, 2, tevWord, intDictRemove, int32_t, key)
 TEV_METHOD1(IntDictionary, 3, tevWord, intDictFind, int32_t, key)
 
 #ifdef __cplusplus
-}
-
-namespace kaldo::typed {
-using IntKeyed = Ops<int32_t, dictKeyIntNew>;
 }
 #endif
 

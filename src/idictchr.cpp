@@ -3,6 +3,7 @@
 #include "idictchr.h"
 
 #include "frame.h"
+#include "typed.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "idictint.h"
 
 #include "frame.h"
+#include "typed.h"
 
 namespace {
 

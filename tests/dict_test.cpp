@@ -66,7 +66,7 @@ std::vector<int32_t> walkValues(tevWord d) {
     return out;
 }
 
-int32_t hashTableSize(tevWord d) { return static_cast<int32_t>(*Dictionary__get_hashTableSize(d)); }
+int32_t hashTableSize(tevWord d) { return static_cast<int32_t>(*Dictionary_get_hashTableSize(d)); }
 
 void releaseAll(const std::vector<tevWord> &objs) {
     for (tevWord o : objs) release(o);
@@ -134,7 +134,7 @@ TEST_F(DictTest, NewDictionaryHasNoTableAndAnswersEmpty) {
     tevWord d = newDict();
     tevWord k = intKey(1);
     EXPECT_EQ(kupContainer_size(d), 0);
-    EXPECT_EQ(*Dictionary__get_a(d), 0u);
+    EXPECT_EQ(*Dictionary_get_a(d), 0u);
     EXPECT_EQ(Dictionary_dictFind(d, k), 0u);
     EXPECT_EQ(Dictionary_dictRemove(d, k), 0u);
     EXPECT_EQ(Dictionary_dictRemoveAny(d), 0u);
@@ -143,7 +143,7 @@ TEST_F(DictTest, NewDictionaryHasNoTableAndAnswersEmpty) {
     EXPECT_EQ(kupContainer_count(d), 0);
     EXPECT_EQ(kupContainer_isEmpty(d), 1);
     EXPECT_EQ(Dictionary_dictApply(d, [](tevWord) { ADD_FAILURE() << "apply on empty"; }), 0);
-    EXPECT_EQ(*Dictionary__get_a(d), 0u) << "no query makes a table";
+    EXPECT_EQ(*Dictionary_get_a(d), 0u) << "no query makes a table";
     EXPECT_EQ(kaldo::test::allocStats().live, 2) << "only the dictionary and the key";
     release(k);
     release(d);
@@ -154,7 +154,7 @@ TEST_F(DictTest, FirstAddMakesTheDefaultTableOf101) {
     tevWord m = addInt(d, 1);
     EXPECT_EQ(kupContainer_size(d), 101);
     EXPECT_EQ(hashTableSize(d), 101);
-    EXPECT_NE(*Dictionary__get_a(d), 0u);
+    EXPECT_NE(*Dictionary_get_a(d), 0u);
     EXPECT_EQ(Dictionary_dictSetSize(d, 7), -1);
     EXPECT_EQ(kupContainer_size(d), 101);
     release(d);
@@ -170,7 +170,7 @@ TEST_F(DictTest, SetSize) {
         tevWord d = newDict();
         EXPECT_EQ(Dictionary_dictSetSize(d, c.size), c.answer);
         EXPECT_EQ(kupContainer_size(d), c.answer == 0 ? c.size : 0);
-        EXPECT_EQ(*Dictionary__get_a(d) != 0, c.answer == 0) << "a refused size makes no table";
+        EXPECT_EQ(*Dictionary_get_a(d) != 0, c.answer == 0) << "a refused size makes no table";
         tevWord m = addInt(d, 12);
         EXPECT_EQ(kupContainer_size(d), c.answer == 0 ? c.size : 101);
         EXPECT_EQ(Dictionary_dictSetSize(d, 5), -1);
@@ -187,7 +187,7 @@ TEST_F(DictTest, SetSizeRefusesATableWhoseBytesWouldWrap) {
     EXPECT_EQ(Dictionary_dictSetSize(d, 0x40000001), -1);
     EXPECT_EQ(Dictionary_dictSetSize(d, INT_MAX), -1);
     EXPECT_EQ(kupContainer_size(d), 0);
-    EXPECT_EQ(*Dictionary__get_a(d), 0u);
+    EXPECT_EQ(*Dictionary_get_a(d), 0u);
     release(d);
 }
 
@@ -195,7 +195,7 @@ TEST_F(DictTest, AttributesAreTheRawWords) {
     tevWord d = newDict();
     ASSERT_EQ(Dictionary_dictSetSize(d, 7), 0);
     tevWord m = addInt(d, 10);  // bucket 3
-    const tevWord *table = reinterpret_cast<const tevWord *>(*Dictionary__get_a(d));
+    const tevWord *table = reinterpret_cast<const tevWord *>(*Dictionary_get_a(d));
     ASSERT_NE(table[3], 0u);
     EXPECT_EQ(dictObject_dictGetObject(table[3]), m);
     EXPECT_EQ(kupContainer_doNext(d, 0), table[3]) << "the token is the entry";
@@ -203,12 +203,12 @@ TEST_F(DictTest, AttributesAreTheRawWords) {
     // Move the table to another dictionary through the setters.
     tevWord e = newDict();
     const tevWord zero = 0;
-    Dictionary__set_a(e, Dictionary__get_a(d));
-    Dictionary__set_hashTableSize(e, Dictionary__get_hashTableSize(d));
-    Dictionary__set_a(d, &zero);
-    Dictionary__set_hashTableSize(d, &zero);
-    Dictionary__set_a(e, nullptr);  // address 0 changes nothing
-    Dictionary__set_hashTableSize(e, nullptr);
+    Dictionary_set_a(e, Dictionary_get_a(d));
+    Dictionary_set_hashTableSize(e, Dictionary_get_hashTableSize(d));
+    Dictionary_set_a(d, &zero);
+    Dictionary_set_hashTableSize(d, &zero);
+    Dictionary_set_a(e, nullptr);  // address 0 changes nothing
+    Dictionary_set_hashTableSize(e, nullptr);
     EXPECT_EQ(kupContainer_size(d), 0);
     EXPECT_EQ(kupContainer_size(e), 7);
     EXPECT_EQ(findInt(e, 10), m);
@@ -216,7 +216,7 @@ TEST_F(DictTest, AttributesAreTheRawWords) {
 
     // A size put in without a table is replaced by the default on dictAdd.
     const tevWord three = 3;
-    Dictionary__set_hashTableSize(d, &three);
+    Dictionary_set_hashTableSize(d, &three);
     EXPECT_EQ(Dictionary_dictSetSize(d, 9), -1);
     tevWord n = addInt(d, 200);
     EXPECT_EQ(kupContainer_size(d), 101);
@@ -229,11 +229,11 @@ TEST_F(DictTest, AttributesAreTheRawWords) {
 TEST_F(DictTest, SizeAttributeHoldsASignExtendedLong) {
     tevWord d = newDict();
     const tevWord minusOne = TEV_ARG(-1);
-    Dictionary__set_hashTableSize(d, &minusOne);
+    Dictionary_set_hashTableSize(d, &minusOne);
     EXPECT_EQ(kupContainer_size(d), -1);
-    EXPECT_EQ(*Dictionary__get_hashTableSize(d), minusOne);
+    EXPECT_EQ(*Dictionary_get_hashTableSize(d), minusOne);
     const tevWord zero = 0;
-    Dictionary__set_hashTableSize(d, &zero);
+    Dictionary_set_hashTableSize(d, &zero);
     release(d);
 }
 

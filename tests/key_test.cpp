@@ -233,18 +233,14 @@ TEST_F(Entry, MatchIsDescribedAsTheOneByteMethod) {
     ASSERT_EQ(tevClassMethod(cls, 7, &name, &descriptor), 1);
     EXPECT_STREQ(name, "dictMatch");
     EXPECT_STREQ(descriptor, "::dictObject::dictMatch");
-    // The runtime keeps the description it built the class from in the word
-    // after the class object's header; read the method records from there.
-    const auto *d = reinterpret_cast<const tevClassDescription *const *>(cls)[1];
-    ASSERT_STREQ(d->className, "dictObject");
-    for (int32_t i = 0; i < d->methodCount; ++i) {
-        const tevMethodDescription &m = d->methods[i];
-        if (m.slot == 7) {
-            ASSERT_NE(m.info, nullptr);
-            EXPECT_EQ(m.info->resultKind, 10);
-            EXPECT_EQ(m.info->argumentBytes, 8);
+    for (int32_t slot = 1; slot <= tevClassMethodCount(cls); ++slot) {
+        const tevMethodInfo *info = tevClassMethodInfo(cls, slot);
+        if (slot == 7) {
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->resultKind, 10);
+            EXPECT_EQ(info->argumentBytes, 8);
         } else {
-            EXPECT_EQ(m.info, nullptr) << m.name;
+            EXPECT_EQ(info, nullptr) << "slot " << slot;
         }
     }
 }

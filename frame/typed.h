@@ -1,0 +1,65 @@
+// typed.h -- the typed operations of the string- and integer-keyed
+// dictionaries (internal). CharDictionary, IntDictionary and their identity
+// variants differ only in the key class they make and the Dictionary below
+// them, so their methods are these templates.
+#pragma once
+
+#include "dict.h"
+#include "dicto.h"
+#include "iterator.h"
+#include "keyc.h"
+#include "keyi.h"
+
+// The typed operations, shared by CharDictionary, IntDictionary and their
+// identity variants: a key made by MakeKey from the caller's value, handed
+// to dictAdd, dictRemove or dictFind through Dictionary's entries.
+namespace kaldo::typed {
+
+inline bool usable(const char *s) { return s != nullptr; }
+inline bool usable(int32_t) { return true; }
+
+// Whether key, just given to dictAdd, was filed: it is the key of an entry
+// in its bucket. (dictAdd answers 0 both for a refusal and for member 0.)
+inline bool filed(tevWord dict, tevWord key) {
+    const tevWord *buckets = reinterpret_cast<const tevWord *>(*Dictionary_get_a(dict));
+    int32_t size = static_cast<int32_t>(*Dictionary_get_hashTableSize(dict));
+    if (!buckets || size < 1) return false;
+    for (tevWord e = buckets[dictKey_dictHash(key, size)]; e; e = dictObject_dictGetNext(e))
+        if (dictObject_dictGetKey(e) == key) return true;
+    return false;
+}
+
+template <class V, tevWord (*MakeKey)(V)>
+struct Ops {
+    static tevWord add(tevWord self, V value, tevWord obj) {
+        if (!usable(value)) return 0;
+        tevWord key = MakeKey(value);
+        tevWord added = Dictionary_dictAdd(self, key, obj);
+        if (added == 0 && (obj != 0 || !filed(self, key))) TEVObject_tevFree(key);
+        return added;
+    }
+    static tevWord remove(tevWord self, V value) { return lookUp<Dictionary_dictRemove>(self, value); }
+    static tevWord find(tevWord self, V value) { return lookUp<Dictionary_dictFind>(self, value); }
+
+private:
+    template <tevWord (*Op)(tevWord, tevWord)>
+    static tevWord lookUp(tevWord self, V value) {
+        if (!usable(value)) return 0;
+        tevWord key = MakeKey(value);
+        tevWord member = Op(self, key);
+        TEVObject_tevFree(key);
+        return member;
+    }
+};
+
+using CharKeyed = Ops<const char *, dictKeyCharNew>;
+using IntKeyed = Ops<int32_t, dictKeyIntNew>;
+
+// The key string of the entry at which iter stands.
+inline const char *keyAt(tevWord, tevWord iter) {
+    tevWord entry = tevIsA(iter, IteratorClassData[0]) ? Iterator_getState(iter) : 0;
+    tevWord key = entry ? dictObject_dictGetKey(entry) : 0;
+    return tevIsA(key, dictKeyCharClassData[0]) ? dictKeyChar_dictGetCharKey(key) : nullptr;
+}
+
+}  // namespace kaldo::typed
