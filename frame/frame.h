@@ -170,6 +170,10 @@ constexpr const tevOverrideDescription *first(const std::array<tevOverrideDescri
     return N ? a.data() : nullptr;
 }
 
+// For a class that introduces no method or overrides none.
+inline constexpr std::array<tevMethodDescription, 0> noMethods{};
+inline constexpr std::array<tevOverrideDescription, 0> noOverrides{};
+
 }  // namespace kaldo
 
 // One introduced method: {slot, "name", "::Class::name", procedure, no info}.

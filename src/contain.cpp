@@ -33,8 +33,7 @@ constexpr std::array methods{
     KALDO_METHOD(kupContainer, 11, deleteAndPrev),
     KALDO_METHOD(kupContainer, 12, frAndPrev),
 };
-constexpr std::array<tevOverrideDescription, 0> overrides{};
 
 }  // namespace
 
-KALDO_CLASS(kupContainer, TEVObject, 0, methods, overrides)
+KALDO_CLASS(kupContainer, TEVObject, 0, methods, kaldo::noOverrides)

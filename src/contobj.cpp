@@ -13,8 +13,7 @@ constexpr std::array methods{
     KALDO_METHOD(contObject, 1, isSame),
     KALDO_METHOD(contObject, 2, compare),
 };
-constexpr std::array<tevOverrideDescription, 0> overrides{};
 
 }  // namespace
 
-KALDO_CLASS(contObject, TEVObject, 0, methods, overrides)
+KALDO_CLASS(contObject, TEVObject, 0, methods, kaldo::noOverrides)

@@ -15,8 +15,7 @@ constexpr std::array methods{
     KALDO_METHOD_FN(CharDictionary, 3, charDictFind, &CharKeyed::find),
     KALDO_METHOD_FN(CharDictionary, 4, charDictGetKey, &kaldo::typed::keyAt),
 };
-constexpr std::array<tevOverrideDescription, 0> overrides{};
 
 }  // namespace
 
-KALDO_CLASS(CharDictionary, Dictionary, 0, methods, overrides)
+KALDO_CLASS(CharDictionary, Dictionary, 0, methods, kaldo::noOverrides)

@@ -14,8 +14,7 @@ constexpr std::array methods{
     KALDO_METHOD_FN(IntDictionary, 2, intDictRemove, &IntKeyed::remove),
     KALDO_METHOD_FN(IntDictionary, 3, intDictFind, &IntKeyed::find),
 };
-constexpr std::array<tevOverrideDescription, 0> overrides{};
 
 }  // namespace
 
-KALDO_CLASS(IntDictionary, Dictionary, 0, methods, overrides)
+KALDO_CLASS(IntDictionary, Dictionary, 0, methods, kaldo::noOverrides)

@@ -40,8 +40,7 @@ constexpr std::array methods{
     KALDO_METHOD(dictObject, 6, dictGetNext),
     tevMethodDescription{7, "dictMatch", "::dictObject::dictMatch", kaldo::proc<&dictMatch>, &matchInfo},
 };
-constexpr std::array<tevOverrideDescription, 0> overrides{};
 
 }  // namespace
 
-KALDO_CLASS(dictObject, TEVObject, 3, methods, overrides)
+KALDO_CLASS(dictObject, TEVObject, 3, methods, kaldo::noOverrides)

@@ -18,7 +18,6 @@ int32_t isMember(tevWord self, tevWord obj) {
     return 0;
 }
 
-constexpr std::array<tevMethodDescription, 0> methods{};
 constexpr std::array overrides{
     KALDO_OVERRIDE(kupContainer, isMember),
     KALDO_OVERRIDE(kupContainer, numberOf),
@@ -26,4 +25,4 @@ constexpr std::array overrides{
 
 }  // namespace
 
-KALDO_CLASS(IdentityDict, Dictionary, 0, methods, overrides)
+KALDO_CLASS(IdentityDict, Dictionary, 0, kaldo::noMethods, overrides)

@@ -15,8 +15,7 @@ constexpr std::array methods{
     KALDO_METHOD_FN(ICharDictionary, 3, iCharDictFind, &CharKeyed::find),
     KALDO_METHOD_FN(ICharDictionary, 4, iCharDictGetKey, &kaldo::typed::keyAt),
 };
-constexpr std::array<tevOverrideDescription, 0> overrides{};
 
 }  // namespace
 
-KALDO_CLASS(ICharDictionary, IdentityDict, 0, methods, overrides)
+KALDO_CLASS(ICharDictionary, IdentityDict, 0, methods, kaldo::noOverrides)

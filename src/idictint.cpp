@@ -14,8 +14,7 @@ constexpr std::array methods{
     KALDO_METHOD_FN(IIntDictionary, 2, iIntDictRemove, &IntKeyed::remove),
     KALDO_METHOD_FN(IIntDictionary, 3, iIntDictFind, &IntKeyed::find),
 };
-constexpr std::array<tevOverrideDescription, 0> overrides{};
 
 }  // namespace
 
-KALDO_CLASS(IIntDictionary, IdentityDict, 0, methods, overrides)
+KALDO_CLASS(IIntDictionary, IdentityDict, 0, methods, kaldo::noOverrides)

@@ -13,8 +13,7 @@ constexpr std::array methods{
     KALDO_METHOD(dictKey, 1, dictHash),
     KALDO_METHOD(dictKey, 2, dictCompare),
 };
-constexpr std::array<tevOverrideDescription, 0> overrides{};
 
 }  // namespace
 
-KALDO_CLASS(dictKey, TEVObject, 0, methods, overrides)
+KALDO_CLASS(dictKey, TEVObject, 0, methods, kaldo::noOverrides)

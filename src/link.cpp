@@ -33,8 +33,7 @@ constexpr std::array methods{
     KALDO_METHOD(contLink, 6, getPrevious),
     KALDO_METHOD(contLink, 7, getNext),
 };
-constexpr std::array<tevOverrideDescription, 0> overrides{};
 
 }  // namespace
 
-KALDO_CLASS(contLink, TEVObject, 3, methods, overrides)
+KALDO_CLASS(contLink, TEVObject, 3, methods, kaldo::noOverrides)

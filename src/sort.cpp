@@ -54,8 +54,7 @@ constexpr std::array methods{
     KALDO_METHOD(SortedList, 2, seqAddAll),
     KALDO_METHOD(SortedList, 3, seqSort),
 };
-constexpr std::array<tevOverrideDescription, 0> overrides{};
 
 }  // namespace
 
-KALDO_CLASS(SortedList, List, 0, methods, overrides)
+KALDO_CLASS(SortedList, List, 0, methods, kaldo::noOverrides)
