@@ -43,12 +43,11 @@ int32_t indexOf(const ArrayData *d, tevWord obj) {
 
 bool inRange(const ArrayData *d, int32_t index) { return index >= 0 && index < d->slotCount; }
 
-// Empties the slot first and then releases what it held, so the member's
-// tevUninit never finds itself still in the Array.
+// Releases what the slot holds, then empties it: the member's tevUninit
+// still finds itself in its slot, and no released member is left behind.
 void releaseSlot(tevWord *slot) {
-    tevWord member = *slot;
+    if (*slot) kaldo::release(*slot);
     *slot = 0;
-    if (member) kaldo::release(member);
 }
 
 void releaseAll(ArrayData *d) {
@@ -78,7 +77,6 @@ int32_t seqAlloc(tevWord self, int32_t n) {
 int32_t seqRealloc(tevWord self, int32_t n) {
     ArrayData *d = data(self);
     if (d->slotCount == 0 || n < d->slotCount || !countFits(n)) return -1;
-    if (n == d->slotCount) return 0;
     d->slots = static_cast<tevWord *>(tevMemRealloc(d->slots, static_cast<size_t>(n) * word));
     for (int32_t i = d->slotCount; i < n; ++i) d->slots[i] = 0;
     d->slotCount = n;

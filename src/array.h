@@ -10,10 +10,12 @@
  *
  * Ownership. The Array owns its vector. It holds members by reference and
  * releases them with tevFree in seqClear, frAndNext, frAndPrev and on its
- * own release (every occupied slot once, then the vector). seqPut,
- * deleteAndNext and deleteAndPrev only overwrite or empty a slot; what the
- * slot held stays the caller's. An object put into two slots is released
- * once per slot, so empty all but one of them before clearing or freeing.
+ * own release (every occupied slot once, from slot 0 up, then the vector);
+ * a member's tevUninit runs while its slot still holds it, and the slot is
+ * emptied after. seqPut, deleteAndNext and deleteAndPrev only overwrite or
+ * empty a slot; what the slot held stays the caller's. An object put into
+ * two slots is released once per slot, so empty all but one of them before
+ * clearing or freeing.
  * Copies (seqCopy, seqCopyNAt) are new Arrays, whatever the receiver's
  * class, holding the same references: before clearing or freeing both, empty
  * the slots of one of them (seqPut of 0 into each, or deleteAndNext).

@@ -497,6 +497,68 @@ TEST_F(ArrayTest, FreeingAnArrayReleasesEachMemberOnceAndItsVector) {
     // The fixture fails the test if the vector or the instance is still live.
 }
 
+// A member that, when it is released, looks at the Array it was put in:
+// where it still stands (places) and how many slots are occupied (counts).
+tevWord watcherClassData[1], watcherCClassData[2];
+tevWord watched;
+std::string places, counts;
+tevWord watcherUninit(tevWord self, tevWord, tevWord, tevWord) {
+    places += std::to_string(Array_seqFindIndex(watched, self)) + " ";
+    counts += std::to_string(kupContainer_count(watched)) + " ";
+    return 0;
+}
+const tevOverrideDescription watcherOverrides[] = {{"TEVObject::tevUninit", watcherUninit}};
+const tevClassDescription watcherDescription = {
+    4, "TestWatcher", "TEVObject", 1, 0, 0, 0, 0, watcherClassData, watcherCClassData,
+    0, nullptr, 1, watcherOverrides};
+
+TEST_F(ArrayTest, AMemberIsReleasedWhileItsSlotStillHoldsIt) {
+    ASSERT_NE(tevBuildClass(1, &watcherDescription, 1, 0), 0u);
+    kaldo::test::adoptPermanentBlocks();
+    auto watchedArray = [] {
+        watched = newArray();
+        Array_seqAlloc(watched, 3);
+        for (int32_t i = 0; i < 3; ++i) Array_seqPut(watched, TEVClass_tevNew(watcherClassData[0]), i);
+        places.clear();
+        counts.clear();
+        return watched;
+    };
+
+    // seqClear: from slot 0 up, each slot emptied after its member's release.
+    tevWord a = watchedArray();
+    Sequence_seqClear(a);
+    EXPECT_EQ(places, "0 1 2 ");
+    EXPECT_EQ(counts, "3 2 1 ");
+    TEVObject_tevFree(a);
+    EXPECT_EQ(places, "0 1 2 ");  // nothing left to release
+
+    // frAndNext and frAndPrev on slot 1: released, then the slot emptied.
+    for (auto fr : {kupContainer_frAndNext, kupContainer_frAndPrev}) {
+        a = watchedArray();
+        tevWord t1 = kupContainer_doNext(a, kupContainer_doNext(a, 0));
+        fr(a, t1);
+        EXPECT_EQ(places, "1 ");
+        EXPECT_EQ(counts, "3 ");
+        EXPECT_EQ(Sequence_seqAt(a, 1), 0u);
+        TEVObject_tevFree(a);
+    }
+
+    // Releasing the Array: every member from slot 0 up, each still in its slot.
+    a = watchedArray();
+    TEVObject_tevFree(a);
+    EXPECT_EQ(places, "0 1 2 ");
+}
+
+TEST_F(ArrayTest, SeqReallocToTheSameCountResizesThroughTheAllocator) {
+    Slots s("p0q");
+    tevWord old = s.token(0);
+    long allocations = kaldo::test::allocStats().allocations;
+    EXPECT_EQ(Array_seqRealloc(s, 3), 0);
+    EXPECT_EQ(kaldo::test::allocStats().allocations, allocations + 1);
+    EXPECT_NE(s.token(0), old);  // the harness's reallocate always moves the block
+    EXPECT_EQ(s.render(), "p0q");
+}
+
 TEST_F(ArrayTest, ACopyEmptiedFirstReleasesNothingAndTheSourceReleasesOnce) {
     tevWord a = newArray();
     tevWord p = makeNum(1), q = makeNum(2);

@@ -1,4 +1,5 @@
 // kupContainer's fixed answers and the Iterator over client containers.
+#include <string>
 #include <vector>
 
 #include "contain.h"
@@ -110,6 +111,72 @@ TEST_F(IteratorTest, GetValueAtPositionZeroDoesNotCallTheContainer) {
     Iterator_next(it);
     EXPECT_EQ(Iterator_getValue(it), xyz[0]);
     EXPECT_EQ(boxTokenValueCalls(), 2);  // one for next, one for getValue
+}
+
+// A client container that logs every token method called on it, as
+// "name(token) ", and walks the tokens 1 and 2 (value: token * 16). Its
+// removals take nothing out and step like doNext and doPrevious.
+tevWord recorderClassData[1], recorderCClassData[2];
+tevWord recorder;
+std::string calls;
+template <const char *Name, int Step>
+tevWord logged(tevWord self, tevWord t, tevWord, tevWord) {
+    calls += (self == recorder ? std::string(Name) : "?") + "(" + std::to_string(t) + ") ";
+    if (Step > 0) return t < 2 ? t + 1 : 0;
+    if (Step < 0) return t == 0 ? 2 : t - 1;
+    return t * 16;
+}
+constexpr char doNextName[] = "doNext", doPreviousName[] = "doPrevious",
+               tokenValueName[] = "tokenValue", deleteAndNextName[] = "deleteAndNext",
+               frAndNextName[] = "frAndNext", deleteAndPrevName[] = "deleteAndPrev",
+               frAndPrevName[] = "frAndPrev";
+const tevOverrideDescription recorderOverrides[] = {
+    {"kupContainer::doNext", logged<doNextName, 1>},
+    {"kupContainer::doPrevious", logged<doPreviousName, -1>},
+    {"kupContainer::tokenValue", logged<tokenValueName, 0>},
+    {"kupContainer::deleteAndNext", logged<deleteAndNextName, 1>},
+    {"kupContainer::frAndNext", logged<frAndNextName, 1>},
+    {"kupContainer::deleteAndPrev", logged<deleteAndPrevName, -1>},
+    {"kupContainer::frAndPrev", logged<frAndPrevName, -1>},
+};
+const tevClassDescription recorderDescription = {
+    4, "TestRecorder", "kupContainer", 1, 0, 0, 0, 0, recorderClassData, recorderCClassData,
+    0, nullptr, 7, recorderOverrides};
+
+TEST_F(IteratorTest, EveryStepCallsItsContainerMethodWithTheCurrentTokenAlsoZero) {
+    // The class lasts for the process: build it with no block of the test live.
+    TEVObject_tevFree(it);
+    ASSERT_NE(tevBuildClass(1, &recorderDescription, 1, 0), 0u);
+    kaldo::test::adoptPermanentBlocks();
+    it = TEVClass_tevNew(IteratorClassData[0]);
+    recorder = TEVClass_tevNew(recorderClassData[0]);
+    own(recorder);
+    calls.clear();
+    Iterator_associate(it, recorder);
+    Iterator_reset(it);
+    EXPECT_EQ(calls, "");
+    struct { const char *what; tevWord (*method)(tevWord); tevWord answer, state; const char *log; } steps[] = {
+        {"freeAndNext at 0", Iterator_freeAndNext, 16, 1, "frAndNext(0) tokenValue(1) "},
+        {"next", Iterator_next, 32, 2, "doNext(1) tokenValue(2) "},
+        {"next past the end", Iterator_next, 0, 0, "doNext(2) "},
+        {"getValue at 0", Iterator_getValue, 0, 0, ""},
+        {"removeAndPrev at 0", Iterator_removeAndPrev, 32, 2, "deleteAndPrev(0) tokenValue(2) "},
+        {"getValue", Iterator_getValue, 32, 2, "tokenValue(2) "},
+        {"getState", Iterator_getState, 2, 2, ""},
+        {"freeAndPrev", Iterator_freeAndPrev, 16, 1, "frAndPrev(2) tokenValue(1) "},
+        {"previous past the start", Iterator_previous, 0, 0, "doPrevious(1) "},
+        {"removeAndNext at 0", Iterator_removeAndNext, 16, 1, "deleteAndNext(0) tokenValue(1) "},
+        {"previous", Iterator_previous, 0, 0, "doPrevious(1) "},
+        {"previous at 0", Iterator_previous, 32, 2, "doPrevious(0) tokenValue(2) "},
+    };
+    for (auto &s : steps) {
+        calls.clear();
+        EXPECT_EQ(s.method(it), s.answer) << s.what;
+        EXPECT_EQ(calls, s.log) << s.what;
+        calls.clear();
+        EXPECT_EQ(Iterator_getState(it), s.state) << s.what;
+        EXPECT_EQ(calls, "") << s.what;
+    }
 }
 
 TEST_F(IteratorTest, AssociateDiscardsThePositionInTheFirstContainer) {
