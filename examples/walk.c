@@ -8,6 +8,7 @@
 #include "contain.h"
 #include "contobj.h"
 #include "dictchar.h"
+#include "dicto.h"
 #include "iterator.h"
 #include "link.h"
 #include "list.h"
