@@ -77,7 +77,11 @@ void releaseAll(const std::vector<tevWord> &objs) {
 // range); dictCompare compares values.
 tevWord rawKeyData[1], rawKeyCData[2];
 int32_t &rawValue(tevWord k) { return *static_cast<int32_t *>(tevData(rawKeyCData, k)); }
-tevWord rawHash(tevWord self, tevWord, tevWord, tevWord) { return TEV_ARG(rawValue(self)); }
+long rawHashCalls;
+tevWord rawHash(tevWord self, tevWord, tevWord, tevWord) {
+    ++rawHashCalls;
+    return TEV_ARG(rawValue(self));
+}
 tevWord rawCompare(tevWord self, tevWord other, tevWord, tevWord) {
     int32_t a = rawValue(self), b = rawValue(other);
     return TEV_ARG((a > b) - (a < b));
@@ -352,6 +356,29 @@ TEST_F(DictTest, OutOfRangeHashesStayInsideTheTable) {
     EXPECT_EQ(kupContainer_count(d), 4);
     release(d);
     releaseAll(ms);
+}
+
+TEST_F(DictTest, KeyedOperationsHashTheKeyOnceRemovalTwice) {
+    tevWord d = newDict();
+    ASSERT_EQ(Dictionary_dictSetSize(d, 7), 0);
+    tevWord m = makeNum(1), refused = makeNum(2);
+    rawHashCalls = 0;
+    EXPECT_EQ(Dictionary_dictAdd(d, rawKey(3), m), m);
+    EXPECT_EQ(rawHashCalls, 1) << "dictAdd";
+    tevWord k = rawKey(3);
+    rawHashCalls = 0;
+    EXPECT_EQ(Dictionary_dictAdd(d, k, refused), 0u);
+    EXPECT_EQ(rawHashCalls, 1) << "refused dictAdd";
+    rawHashCalls = 0;
+    EXPECT_EQ(Dictionary_dictFind(d, k), m);
+    EXPECT_EQ(rawHashCalls, 1) << "dictFind";
+    rawHashCalls = 0;
+    EXPECT_EQ(Dictionary_dictRemove(d, k), m);
+    EXPECT_EQ(rawHashCalls, 2) << "dictRemove, once inside dictFind";
+    release(k);
+    release(d);
+    release(m);
+    release(refused);
 }
 
 TEST_F(DictTest, ExtremeIntegerKeysFileAndWalk) {
