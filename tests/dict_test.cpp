@@ -539,6 +539,23 @@ TEST_F(DictTest, RemovalAtTokens) {
     }
 }
 
+TEST_F(DictTest, RemovalAtTheTokenOfMemberZeroLeavesItsEntry) {
+    tevWord d = newDict();
+    tevWord three = addInt(d, 3);
+    EXPECT_EQ(Dictionary_dictAdd(d, intKey(5), 0), 0u);
+    tevWord seven = addInt(d, 7);
+    tevWord t3 = kupContainer_doNext(d, 0);
+    tevWord t5 = kupContainer_doNext(d, t3);
+    tevWord t7 = kupContainer_doNext(d, t5);
+    ASSERT_EQ(kupContainer_tokenValue(d, t5), 0u);
+    EXPECT_EQ(kupContainer_deleteAndNext(d, t5), t7) << "the following token all the same";
+    EXPECT_EQ(kupContainer_frAndNext(d, t5), t7);
+    EXPECT_EQ(kupContainer_doNext(d, t3), t5) << "the entry stays filed";
+    release(d);
+    release(three);
+    release(seven);
+}
+
 TEST_F(DictTest, TokenZero) {
     tevWord d = newDict();
     EXPECT_EQ(kupContainer_deleteAndNext(d, 0), 0u) << "no table";
