@@ -45,12 +45,14 @@ void makeTable(DictData *d, int32_t size) {
 
 bool matches(tevWord entry, tevWord key) { return dictObject_dictMatch(entry, key) != 0; }
 
-// The first entry of the key's bucket whose dictMatch of the key holds, or 0.
-tevWord search(const DictData *d, tevWord key) {
-    tevWord e = buckets(d)[bucketOf(d, key)];
+// The first entry of the chain from head whose dictMatch of the key holds, or 0.
+tevWord searchChain(tevWord head, tevWord key) {
+    tevWord e = head;
     while (e && !matches(e, key)) e = dictObject_dictGetNext(e);
     return e;
 }
+
+tevWord search(const DictData *d, tevWord key) { return searchChain(buckets(d)[bucketOf(d, key)], key); }
 
 // Releases an unlinked entry and its key; the member stays.
 void releaseEntry(tevWord entry) {
@@ -83,8 +85,9 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     if (!key) return 0;
     DictData *d = data(self);
     if (!d->a) makeTable(d, defaultTableSize);
-    if (!hasTable(d) || search(d, key)) return 0;
-    tevWord *head = &buckets(d)[bucketOf(d, key)];
+    if (!hasTable(d)) return 0;
+    tevWord *head = &buckets(d)[bucketOf(d, key)];  // hashed once
+    if (searchChain(*head, key)) return 0;
     tevWord entry = KALDO_NEW(dictObject);
     dictObject_dictSetKey(entry, key);
     dictObject_dictSetObject(entry, obj);

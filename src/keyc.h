@@ -3,9 +3,10 @@
  *
  * Keys by a zero-terminated string of 8-bit bytes, of which the key keeps
  * its own copy: dictSetCharKey measures the string (strlen), takes
- * length + 1 bytes from the runtime allocator, copies it (strcpy) and
- * releases the previous copy; the caller's string is never kept and may be
- * changed or released at once. dictGetCharKey gives the key's own copy
+ * length + 1 bytes from the runtime allocator, copies it (strcpy) and only
+ * then releases the previous copy, so a key may be set from its own copy
+ * (dictGetCharKey); the caller's string is never kept and may be changed or
+ * released at once. dictGetCharKey gives the key's own copy
  * (valid until the next dictSetCharKey or the key's release), 0 before the
  * first string. Releasing the key releases its copy. dictKeyCharNew(s)
  * makes a key and sets its string.

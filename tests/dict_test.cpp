@@ -77,7 +77,11 @@ void releaseAll(const std::vector<tevWord> &objs) {
 // range); dictCompare compares values.
 tevWord rawKeyData[1], rawKeyCData[2];
 int32_t &rawValue(tevWord k) { return *static_cast<int32_t *>(tevData(rawKeyCData, k)); }
-tevWord rawHash(tevWord self, tevWord, tevWord, tevWord) { return TEV_ARG(rawValue(self)); }
+long rawHashCalls;
+tevWord rawHash(tevWord self, tevWord, tevWord, tevWord) {
+    ++rawHashCalls;
+    return TEV_ARG(rawValue(self));
+}
 tevWord rawCompare(tevWord self, tevWord other, tevWord, tevWord) {
     int32_t a = rawValue(self), b = rawValue(other);
     return TEV_ARG((a > b) - (a < b));
@@ -354,6 +358,29 @@ TEST_F(DictTest, OutOfRangeHashesStayInsideTheTable) {
     releaseAll(ms);
 }
 
+TEST_F(DictTest, KeyedOperationsHashTheKeyOnceRemovalTwice) {
+    tevWord d = newDict();
+    ASSERT_EQ(Dictionary_dictSetSize(d, 7), 0);
+    tevWord m = makeNum(1), refused = makeNum(2);
+    rawHashCalls = 0;
+    EXPECT_EQ(Dictionary_dictAdd(d, rawKey(3), m), m);
+    EXPECT_EQ(rawHashCalls, 1) << "dictAdd";
+    tevWord k = rawKey(3);
+    rawHashCalls = 0;
+    EXPECT_EQ(Dictionary_dictAdd(d, k, refused), 0u);
+    EXPECT_EQ(rawHashCalls, 1) << "refused dictAdd";
+    rawHashCalls = 0;
+    EXPECT_EQ(Dictionary_dictFind(d, k), m);
+    EXPECT_EQ(rawHashCalls, 1) << "dictFind";
+    rawHashCalls = 0;
+    EXPECT_EQ(Dictionary_dictRemove(d, k), m);
+    EXPECT_EQ(rawHashCalls, 2) << "dictRemove, once inside dictFind";
+    release(k);
+    release(d);
+    release(m);
+    release(refused);
+}
+
 TEST_F(DictTest, ExtremeIntegerKeysFileAndWalk) {
     for (int32_t size : {101, 7, 1}) {
         SCOPED_TRACE(size);
@@ -510,6 +537,23 @@ TEST_F(DictTest, RemovalAtTokens) {
         for (tevWord m : ms)
             if (!fr || m == ms[1]) release(m);
     }
+}
+
+TEST_F(DictTest, RemovalAtTheTokenOfMemberZeroLeavesItsEntry) {
+    tevWord d = newDict();
+    tevWord three = addInt(d, 3);
+    EXPECT_EQ(Dictionary_dictAdd(d, intKey(5), 0), 0u);
+    tevWord seven = addInt(d, 7);
+    tevWord t3 = kupContainer_doNext(d, 0);
+    tevWord t5 = kupContainer_doNext(d, t3);
+    tevWord t7 = kupContainer_doNext(d, t5);
+    ASSERT_EQ(kupContainer_tokenValue(d, t5), 0u);
+    EXPECT_EQ(kupContainer_deleteAndNext(d, t5), t7) << "the following token all the same";
+    EXPECT_EQ(kupContainer_frAndNext(d, t5), t7);
+    EXPECT_EQ(kupContainer_doNext(d, t3), t5) << "the entry stays filed";
+    release(d);
+    release(three);
+    release(seven);
 }
 
 TEST_F(DictTest, TokenZero) {
