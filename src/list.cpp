@@ -168,10 +168,19 @@ tevWord seqRemoveAt(tevWord self, int32_t position) {
     return List_seqDelete(self, List_seqTokenAt(self, position));
 }
 
-// The member leaves first, then it is released.
-void seqFreeFirst(tevWord self) { kaldo::release(List_seqRemoveFirst(self)); }
-void seqFreeLast(tevWord self) { kaldo::release(List_seqRemoveLast(self)); }
-void seqFreeAt(tevWord self, int32_t position) { kaldo::release(List_seqRemoveAt(self, position)); }
+// The member leaves first, then it is released. These unlink through
+// seqDelete themselves, not through the seqRemove methods.
+void seqFreeFirst(tevWord self) {
+    if (kupContainer_isEmpty(self)) return;
+    kaldo::release(List_seqDelete(self, contLink_getNext(head(self))));
+}
+void seqFreeLast(tevWord self) {
+    if (kupContainer_isEmpty(self)) return;
+    kaldo::release(List_seqDelete(self, contLink_getPrevious(tail(self))));
+}
+void seqFreeAt(tevWord self, int32_t position) {
+    kaldo::release(List_seqDelete(self, List_seqTokenAt(self, position)));
+}
 
 // ---- Taking n members out ------------------------------------------------
 
@@ -237,13 +246,15 @@ tevWord tokenValue(tevWord, tevWord token) { return contLink_getCurrent(token); 
 
 // The neighbour is taken before the removal, so it stays valid. Token 0
 // removes nothing and only steps (seqDelete refuses the end nodes itself);
-// the fr forms release what seqDelete took out, after it is unlinked.
+// the fr forms read the node's member first and release it once the node
+// is unlinked.
 template <tevWord (*Step)(tevWord, tevWord), bool Release>
 tevWord removeAndStep(tevWord self, tevWord token) {
+    if (token == 0) return Step(self, token);
+    tevWord m = Release ? contLink_getCurrent(token) : 0;
     tevWord neighbour = Step(self, token);
-    if (token == 0) return neighbour;
-    tevWord m = List_seqDelete(self, token);
-    if (Release) kaldo::release(m);
+    List_seqDelete(self, token);
+    kaldo::release(m);
     return neighbour;
 }
 

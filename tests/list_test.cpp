@@ -345,6 +345,58 @@ TEST_F(ListTest, InternalCallsReachASubclassOverride) {
     EXPECT_EQ(numbers(l), (Nums{6, 7}));
 }
 
+// A client subclass whose seqRemove methods are counted and whose seqDelete
+// unlinks through List's but hands back 0: the seqFree methods unlink
+// through seqDelete and release what it answers, while frAndNext and
+// frAndPrev release the member they read from the node.
+tevWord routeClassData[1], routeCClassData[2];
+long routeRemoves, routeDeletes;
+
+template <int Slot>
+tevWord routeRemove(tevWord self, tevWord a1, tevWord, tevWord) {
+    ++routeRemoves;
+    return tevResolveParent(routeCClassData[0], 1, ListClassData[Slot])(self, a1, 0, 0);
+}
+tevWord routeDelete(tevWord self, tevWord token, tevWord, tevWord) {
+    ++routeDeletes;
+    tevResolveParent(routeCClassData[0], 1, ListClassData[23])(self, token, 0, 0);
+    return 0;
+}
+const tevOverrideDescription routeOverrides[] = {
+    {"List::seqRemoveFirst", routeRemove<9>},
+    {"List::seqRemoveLast", routeRemove<10>},
+    {"List::seqRemoveAt", routeRemove<14>},
+    {"List::seqDelete", routeDelete},
+};
+const tevClassDescription routeDescription = {
+    4, "TestRouteList", "List", 1, 0, 0, 0, 0, routeClassData, routeCClassData, 0, nullptr,
+    4, routeOverrides};
+
+TEST_F(ListTest, FreeMethodsUnlinkThroughSeqDeleteAndTokenFreesReleaseTheNodesMember) {
+    tevBuildClass(1, &routeDescription, 1, 0);
+    adoptPermanentBlocks();
+    tevWord l = own(TEVClass_tevNew(routeClassData[0]));
+    listOf({1, 2, 3, 4, 5, 6}, l);
+    std::vector<tevWord> m = objects(l);
+    routeRemoves = routeDeletes = 0;
+    List_seqFreeFirst(l);
+    List_seqFreeLast(l);
+    List_seqFreeAt(l, 2);
+    EXPECT_EQ(routeRemoves, 0);
+    EXPECT_EQ(routeDeletes, 3);
+    EXPECT_EQ(numbers(l), (Nums{2, 4, 5}));
+    for (tevWord x : m) EXPECT_TRUE(alive(x));  // seqDelete handed back 0
+
+    tevWord t2 = List_seqTokenAt(l, 1), t4 = List_seqTokenAt(l, 2), t5 = List_seqTokenAt(l, 3);
+    EXPECT_EQ(kupContainer_frAndNext(l, t2), t4);
+    EXPECT_EQ(kupContainer_frAndPrev(l, t5), t4);
+    EXPECT_EQ(routeDeletes, 5);
+    EXPECT_EQ(numbers(l), (Nums{4}));
+    EXPECT_EQ(releases(m[1]), 1);
+    EXPECT_EQ(releases(m[4]), 1);
+    EXPECT_TRUE(alive(m[3]));
+}
+
 // A member that, when released, records whether the watched list still
 // holds it.
 tevWord witnessClassData[1], witnessCClassData[2];
