@@ -119,11 +119,11 @@ void tevUninit(tevWord self) {
 
 // ---- Search -------------------------------------------------------------
 
+// Steps by doNext and reads each node itself: no Iterator.
 tevWord setFind(tevWord self, tevWord obj) {
     if (!obj) return 0;
-    kaldo::Walk w(self);
-    while (tevWord m = w.next())
-        if (contObject_isSame(obj, m)) return w.token();
+    for (tevWord t = kupContainer_doNext(self, 0); t; t = kupContainer_doNext(self, t))
+        if (contObject_isSame(obj, contLink_getCurrent(t))) return t;
     return 0;
 }
 
@@ -172,12 +172,24 @@ void setApply(tevWord self, kaldoApplyFn apply) {
     for (kaldo::Walk w(self); tevWord m = w.next();) apply(m);
 }
 
-// The member tested is taken out at its node by freeAndNext, which leaves
-// the Iterator on the member after it: each member is tested once.
+// A selected member leaves through setRemoveAndFree once the Iterator
+// stands past it: each member is tested once. A member that is not the same
+// as itself cannot be found by value (and may stand in the next node too),
+// so it is taken out at its node by freeAndNext instead.
 void setPurge(tevWord self, kaldoTestFn test) {
     if (!test) return;
     kaldo::Walk w(self);
-    for (tevWord m = w.next(); m;) m = test(m) ? Iterator_freeAndNext(w.iterator()) : w.next();
+    for (tevWord m = w.next(); m;) {
+        if (!test(m)) {
+            m = w.next();
+        } else if (!contObject_isSame(m, m)) {
+            m = Iterator_freeAndNext(w.iterator());
+        } else {
+            tevWord following = w.next();
+            Set_setRemoveAndFree(self, m);
+            m = following;
+        }
+    }
 }
 
 void setCollect(tevWord self, kaldoTestFn test, tevWord target) {
