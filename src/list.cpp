@@ -121,10 +121,16 @@ tevWord seqAddBefore(tevWord self, tevWord obj, tevWord existing) {
     return t ? List_seqAddAtToken(self, obj, contLink_getPrevious(t)) : 0;
 }
 
+// The place before `position`, looked up through seqTokenAt for every
+// position; below 1 that answers 0. (The lowest long has no place before.)
+tevWord placeBefore(tevWord self, int32_t position) {
+    return position > INT32_MIN ? List_seqTokenAt(self, position - 1) : 0;
+}
+
 tevWord seqAddAt(tevWord self, tevWord obj, int32_t position) {
-    if (position < 1) return 0;
-    if (kupContainer_count(self) == position - 1) return List_seqAddLast(self, obj);
-    tevWord t = List_seqTokenAt(self, position - 1);
+    if (kupContainer_count(self) == static_cast<int64_t>(position) - 1)
+        return List_seqAddLast(self, obj);
+    tevWord t = placeBefore(self, position);
     return t ? List_seqAddAtToken(self, obj, t) : 0;
 }
 
@@ -146,9 +152,7 @@ int32_t seqAddAllLast(tevWord self, tevWord other) {
 }
 
 int32_t seqAddAllAt(tevWord self, tevWord other, int32_t position) {
-    if (position < 1) return 0;
-    tevWord t = List_seqTokenAt(self, position - 1);
-    if (t) List_seqAddAllAtToken(self, other, t);
+    if (tevWord t = placeBefore(self, position)) List_seqAddAllAtToken(self, other, t);
     return 0;
 }
 

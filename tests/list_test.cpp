@@ -2,6 +2,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "iterator.h"
 #include "list_fixture.h"
@@ -362,15 +363,21 @@ tevWord routeDelete(tevWord self, tevWord token, tevWord, tevWord) {
     tevResolveParent(routeCClassData[0], 1, ListClassData[23])(self, token, 0, 0);
     return 0;
 }
+std::vector<int32_t> routePositions;  // the positions asked of seqTokenAt
+tevWord routeTokenAt(tevWord self, tevWord position, tevWord, tevWord) {
+    routePositions.push_back(static_cast<int32_t>(position));
+    return tevResolveParent(routeCClassData[0], 1, ListClassData[25])(self, position, 0, 0);
+}
 const tevOverrideDescription routeOverrides[] = {
     {"List::seqRemoveFirst", routeRemove<9>},
     {"List::seqRemoveLast", routeRemove<10>},
     {"List::seqRemoveAt", routeRemove<14>},
     {"List::seqDelete", routeDelete},
+    {"List::seqTokenAt", routeTokenAt},
 };
 const tevClassDescription routeDescription = {
     4, "TestRouteList", "List", 1, 0, 0, 0, 0, routeClassData, routeCClassData, 0, nullptr,
-    4, routeOverrides};
+    5, routeOverrides};
 
 TEST_F(ListTest, FreeMethodsUnlinkThroughSeqDeleteAndTokenFreesReleaseTheNodesMember) {
     tevBuildClass(1, &routeDescription, 1, 0);
@@ -395,6 +402,23 @@ TEST_F(ListTest, FreeMethodsUnlinkThroughSeqDeleteAndTokenFreesReleaseTheNodesMe
     EXPECT_EQ(releases(m[1]), 1);
     EXPECT_EQ(releases(m[4]), 1);
     EXPECT_TRUE(alive(m[3]));
+}
+
+// Below position 1 too, the place before the position is asked of seqTokenAt.
+TEST_F(ListTest, AddAtAsksSeqTokenAtForThePlaceBeforeEveryPosition) {
+    tevBuildClass(1, &routeDescription, 1, 0);
+    adoptPermanentBlocks();
+    tevWord l = own(TEVClass_tevNew(routeClassData[0]));
+    listOf({1, 2}, l);
+    tevWord other = listOf({7});
+    routePositions.clear();
+    EXPECT_EQ(List_seqAddAt(l, num(9), 0), 0u);
+    EXPECT_EQ(List_seqAddAt(l, num(9), -5), 0u);
+    EXPECT_EQ(List_seqAddAt(l, num(9), INT_MIN), 0u);
+    EXPECT_EQ(List_seqAddAllAt(l, other, 0), 0);
+    EXPECT_EQ(List_seqAddAllAt(l, other, 2), 0);
+    EXPECT_EQ(routePositions, (std::vector<int32_t>{-1, -6, -1, 1}));
+    EXPECT_EQ(numbers(l), (Nums{1, 7, 2}));
 }
 
 // A member that, when released, records whether the watched list still
