@@ -380,9 +380,7 @@ const tevClassDescription routeDescription = {
     5, routeOverrides};
 
 TEST_F(ListTest, FreeMethodsUnlinkThroughSeqDeleteAndTokenFreesReleaseTheNodesMember) {
-    tevBuildClass(1, &routeDescription, 1, 0);
-    adoptPermanentBlocks();
-    tevWord l = own(TEVClass_tevNew(routeClassData[0]));
+    tevWord l = newClient(routeDescription);
     listOf({1, 2, 3, 4, 5, 6}, l);
     std::vector<tevWord> m = objects(l);
     routeRemoves = routeDeletes = 0;
@@ -406,9 +404,7 @@ TEST_F(ListTest, FreeMethodsUnlinkThroughSeqDeleteAndTokenFreesReleaseTheNodesMe
 
 // Below position 1 too, the place before the position is asked of seqTokenAt.
 TEST_F(ListTest, AddAtAsksSeqTokenAtForThePlaceBeforeEveryPosition) {
-    tevBuildClass(1, &routeDescription, 1, 0);
-    adoptPermanentBlocks();
-    tevWord l = own(TEVClass_tevNew(routeClassData[0]));
+    tevWord l = newClient(routeDescription);
     listOf({1, 2}, l);
     tevWord other = listOf({7});
     routePositions.clear();

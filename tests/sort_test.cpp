@@ -177,9 +177,7 @@ const tevClassDescription spyDescription = {
     3, spyOverrides};
 
 TEST_F(Sorted, InternalCallsReachASubclassOverride) {
-    tevBuildClass(1, &spyDescription, 1, 0);
-    adoptPermanentBlocks();
-    tevWord l = own(TEVClass_tevNew(spyClassData[0]));
+    tevWord l = newClient(spyDescription);
     spyAdds = spyPlacements = spyDeletes = 0;
     SortedList_seqAddAll(l, listOf({5, 1, 3}));  // empty list, then first, then after
     EXPECT_EQ(spyAdds, 3);
