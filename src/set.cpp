@@ -88,15 +88,15 @@ void releaseOnce(tevWord self, tevWord obj) {
     kaldo::release(obj);
 }
 
-// frAndNext and frAndPrev: the neighbour in the direction of Step that
-// survives the removal of every node holding the member at token.
+// frAndNext and frAndPrev release what setDelete gives back and answer the
+// neighbour in the direction of Step that survives the removal of every
+// node holding it (more than one only for an object not the same as itself).
 template <tevWord (*Step)(tevWord, tevWord)>
 tevWord freeAt(tevWord self, tevWord token) {
-    tevWord obj = Set_setGetMember(self, token);
     tevWord neighbour = Step(self, token);
-    while (obj && neighbour && Set_setGetMember(self, neighbour) == obj)
+    tevWord obj = Set_setDelete(self, token);
+    while (obj && neighbour && contLink_getCurrent(neighbour) == obj)
         neighbour = Step(self, neighbour);
-    Set_setDelete(self, token);
     releaseOnce(self, obj);
     return neighbour;
 }

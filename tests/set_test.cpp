@@ -559,7 +559,9 @@ TEST_F(SetTest, FreeingAnObjectHeldTwiceAnswersASurvivingNeighbour) {
 // A client subclass that counts the calls of the methods a Set calls on
 // itself; each override runs Set's own implementation.
 tevWord subData[1], subCData[2];
-enum Counted { IsMember, Find, Remove, Delete, RemoveAny, RemoveAndFree, CountedMethods };
+enum Counted {
+    IsMember, Find, Remove, Delete, RemoveAny, RemoveAndFree, GetMember, CountedMethods
+};
 using Calls = std::array<int, CountedMethods>;
 Calls calls;
 
@@ -578,9 +580,10 @@ const tevOverrideDescription subOverrides[] = {
     {"Set::setDelete", counted<Delete, SetClassData, 12>},
     {"Set::setRemoveAny", counted<RemoveAny, SetClassData, 3>},
     {"Set::setRemoveAndFree", counted<RemoveAndFree, SetClassData, 5>},
+    {"Set::setGetMember", counted<GetMember, SetClassData, 10>},
 };
 const tevClassDescription subDescription = {
-    4, "TestCountingSet", "Set", 1, 0, 0, 0, 0, subData, subCData, 0, nullptr, 6, subOverrides};
+    4, "TestCountingSet", "Set", 1, 0, 0, 0, 0, subData, subCData, 0, nullptr, 7, subOverrides};
 void buildTestClasses() {
     tevBuildClass(1, &otherDescription, 1, 0);
     tevBuildClass(1, &subDescription, 1, 0);
@@ -596,7 +599,7 @@ TEST_F(SetTest, ASetReachesItsOwnMethodsThroughTheirEntries) {
     struct Case {
         const char *what;
         void (*run)(tevWord set, tevWord obj, tevWord token);
-        Calls expected;  // isMember, setFind, setRemove, setDelete, setRemoveAny, setRemoveAndFree
+        Calls expected;  // isMember, setFind, setRemove, setDelete, setRemoveAny, ...
     } cases[] = {
         {"setAdd", [](tevWord set, tevWord obj, tevWord) { Set_setAdd(set, obj); },
          {1, 1, 0, 0, 0}},
@@ -652,6 +655,21 @@ TEST_F(SetTest, SearchingMakesNoIterator) {
     EXPECT_EQ(Set_setAdd(s, y2), minusOne);
     EXPECT_EQ(Set_setRemove(s, w), -1);
     EXPECT_EQ(allocStats().allocations, before);
+}
+
+// frAndNext and frAndPrev step, take the member out through setDelete and
+// release what it gives back; they read no member through setGetMember.
+TEST_F(SetTest, TokenFreesTakeOutThroughSetDelete) {
+    tevWord sub = TEVClass_tevNew(subData[0]);
+    owned.push_back(sub);
+    addXYZ(sub);
+    calls = {};
+    EXPECT_EQ(kupContainer_frAndNext(sub, ty), tx);
+    EXPECT_EQ(kupContainer_frAndPrev(sub, tx), tz);
+    EXPECT_EQ(calls, (Calls{0, 0, 0, 2, 0, 0, 0}));
+    expectChain(sub, {z});
+    EXPECT_EQ(releases(y), 1);
+    EXPECT_EQ(releases(x), 1);
 }
 
 }  // namespace
