@@ -192,8 +192,9 @@ void setPurge(tevWord self, kaldoTestFn test) {
     }
 }
 
+// Only a Set (or below) has setAdd; any other target is left alone.
 void setCollect(tevWord self, kaldoTestFn test, tevWord target) {
-    if (!test) return;
+    if (!test || !tevIsA(target, SetClassData[0])) return;
     for (kaldo::Walk w(self); tevWord m = w.next();)
         if (test(m)) Set_setAdd(target, m);
 }

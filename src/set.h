@@ -64,8 +64,9 @@
  *    member is tested once.
  *  - An apply or test function must not take its own member out of the Set
  *    or clear it: the walk stands on that member's node.
- *  - setPour takes any kupContainer; the target of setCollect must be a Set
- *    (it is called through Set's setAdd).
+ *  - setPour takes any kupContainer. setCollect adds through Set's setAdd,
+ *    so its target is a Set (or below): given any other target, or 0, it
+ *    does nothing and calls no test.
  *
  * Cost. setAdd, setFind, setRemove, setRemoveAndFree, isMember, numberOf
  * and count walk the chain (adding n members costs time in n squared). The

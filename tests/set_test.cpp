@@ -423,6 +423,21 @@ TEST_F(SetTest, ANullObjectIsRefusedAndNeverAskedAnything) {
     EXPECT_EQ(Set_setAdd(newSet(), 0), minusOne);
 }
 
+// setAdd reached through Set's entry on anything but a Set would run some
+// other method of that object's class.
+TEST_F(SetTest, CollectIntoAnythingButASetDoesNothing) {
+    addXYZ(s);
+    selected = {x, y, z};
+    tevWord box = makeBox();
+    owned.push_back(box);
+    for (tevWord target : {box, tevWord{0}}) {
+        Set_setCollect(s, pick, target);
+        EXPECT_EQ(kupContainer_count(box), 0);
+    }
+    EXPECT_TRUE(seen.empty());
+    expectChain(s, {z, y, x});
+}
+
 TEST_F(SetTest, NullFunctionsDoNothing) {
     addXYZ(s);
     tevWord target = newSet();
