@@ -61,7 +61,9 @@ TEST_F(Sorted, SortOfAnOrderedListComparesEachAdjacentPairOnce) {
         std::vector<tevWord> before = objects(l);
         tevWord firstToken = kupContainer_doNext(l, 0);
         resetCallCounts();
+        long allocations = allocStats().allocations;
         SortedList_seqSort(l);
+        EXPECT_EQ(allocStats().allocations, allocations);  // nothing moved, nothing made
         EXPECT_EQ(compareCalls(), c.compares);
         EXPECT_EQ(objects(l), before);
         EXPECT_EQ(kupContainer_doNext(l, 0), firstToken);
