@@ -324,11 +324,13 @@ tevWord seqAt(tevWord self, int32_t position) {
 // Rebuilds the list through a temporary copy: every member gets a new node,
 // so every token given out before is dead afterwards.
 void seqReverse(tevWord self) {
-    if (kupContainer_count(self) < 2) return;
+    int32_t n = kupContainer_count(self);
+    if (n < 2) return;
     tevWord copy = Sequence_seqCopy(self);
     if (!copy) return;
-    while (contLink_getNext(head(self)) != tail(self)) List_seqRemoveFirst(self);
-    while (!kupContainer_isEmpty(copy)) List_seqAddFirst(self, List_seqRemoveFirst(copy));
+    while (List_seqRemoveFirst(self)) {
+    }
+    for (int32_t i = 0; i < n; ++i) List_seqAddFirst(self, List_seqRemoveFirst(copy));
     kaldo::release(copy);
 }
 

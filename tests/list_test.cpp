@@ -347,7 +347,7 @@ TEST_F(ListTest, InternalCallsReachASubclassOverride) {
 }
 
 // A client subclass whose seqRemove methods are counted and whose seqDelete
-// unlinks through List's but hands back 0: the seqFree methods unlink
+// unlinks through List's and may hand back 0: the seqFree methods unlink
 // through seqDelete and release what it answers, while frAndNext and
 // frAndPrev release the member they read from the node.
 tevWord routeClassData[1], routeCClassData[2];
@@ -358,10 +358,11 @@ tevWord routeRemove(tevWord self, tevWord a1, tevWord, tevWord) {
     ++routeRemoves;
     return tevResolveParent(routeCClassData[0], 1, ListClassData[Slot])(self, a1, 0, 0);
 }
+bool routeHides;  // seqDelete hands back 0 instead of the member
 tevWord routeDelete(tevWord self, tevWord token, tevWord, tevWord) {
     ++routeDeletes;
-    tevResolveParent(routeCClassData[0], 1, ListClassData[23])(self, token, 0, 0);
-    return 0;
+    tevWord m = tevResolveParent(routeCClassData[0], 1, ListClassData[23])(self, token, 0, 0);
+    return routeHides ? 0 : m;
 }
 std::vector<int32_t> routePositions;  // the positions asked of seqTokenAt
 tevWord routeTokenAt(tevWord self, tevWord position, tevWord, tevWord) {
@@ -381,6 +382,7 @@ const tevClassDescription routeDescription = {
 
 TEST_F(ListTest, FreeMethodsUnlinkThroughSeqDeleteAndTokenFreesReleaseTheNodesMember) {
     tevWord l = newClient(routeDescription);
+    routeHides = true;
     listOf({1, 2, 3, 4, 5, 6}, l);
     std::vector<tevWord> m = objects(l);
     routeRemoves = routeDeletes = 0;
@@ -400,6 +402,19 @@ TEST_F(ListTest, FreeMethodsUnlinkThroughSeqDeleteAndTokenFreesReleaseTheNodesMe
     EXPECT_EQ(releases(m[1]), 1);
     EXPECT_EQ(releases(m[4]), 1);
     EXPECT_TRUE(alive(m[3]));
+}
+
+// seqReverse empties the receiver by seqRemoveFirst until it answers 0 (the
+// temporary copy is a plain List, whose calls are not counted).
+TEST_F(ListTest, ReverseEmptiesTheListThroughSeqRemoveFirst) {
+    tevWord l = newClient(routeDescription);
+    routeHides = false;
+    listOf({1, 2, 3}, l);
+    routeRemoves = routeDeletes = 0;
+    Sequence_seqReverse(l);
+    EXPECT_EQ(routeRemoves, 4);
+    EXPECT_EQ(routeDeletes, 3);
+    EXPECT_EQ(numbers(l), (Nums{3, 2, 1}));
 }
 
 // Below position 1 too, the place before the position is asked of seqTokenAt.
