@@ -189,10 +189,12 @@ void seqFreeAt(tevWord self, int32_t position) {
 // ---- Taking n members out ------------------------------------------------
 
 // Whether n members stand from `position` on (position 1 for the ends).
+// The list is counted whatever n is.
 bool rangeHolds(tevWord self, int32_t n, int32_t position) {
+    int32_t count = kupContainer_count(self);
     if (n < 0) return false;
     if (n == 0) return true;
-    return position >= 1 && static_cast<int64_t>(position) + n - 1 <= kupContainer_count(self);
+    return position >= 1 && static_cast<int64_t>(position) + n - 1 <= count;
 }
 
 template <auto Step>

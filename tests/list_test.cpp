@@ -369,7 +369,13 @@ tevWord routeTokenAt(tevWord self, tevWord position, tevWord, tevWord) {
     routePositions.push_back(static_cast<int32_t>(position));
     return tevResolveParent(routeCClassData[0], 1, ListClassData[25])(self, position, 0, 0);
 }
+long routeCounts;
+tevWord routeCount(tevWord self, tevWord, tevWord, tevWord) {
+    ++routeCounts;
+    return tevResolveParent(routeCClassData[0], 1, kupContainerClassData[4])(self, 0, 0, 0);
+}
 const tevOverrideDescription routeOverrides[] = {
+    {"kupContainer::count", routeCount},
     {"List::seqRemoveFirst", routeRemove<9>},
     {"List::seqRemoveLast", routeRemove<10>},
     {"List::seqRemoveAt", routeRemove<14>},
@@ -378,7 +384,7 @@ const tevOverrideDescription routeOverrides[] = {
 };
 const tevClassDescription routeDescription = {
     4, "TestRouteList", "List", 1, 0, 0, 0, 0, routeClassData, routeCClassData, 0, nullptr,
-    5, routeOverrides};
+    6, routeOverrides};
 
 TEST_F(ListTest, FreeMethodsUnlinkThroughSeqDeleteAndTokenFreesReleaseTheNodesMember) {
     tevWord l = newClient(routeDescription);
@@ -415,6 +421,22 @@ TEST_F(ListTest, ReverseEmptiesTheListThroughSeqRemoveFirst) {
     EXPECT_EQ(routeRemoves, 4);
     EXPECT_EQ(routeDeletes, 3);
     EXPECT_EQ(numbers(l), (Nums{3, 2, 1}));
+}
+
+// The six counted removals ask count first, whatever n is.
+TEST_F(ListTest, CountedRemovalsAskCountForEveryN) {
+    tevWord l = newClient(routeDescription);
+    routeHides = false;
+    listOf({1, 2, 3}, l);
+    routeCounts = 0;
+    for (int32_t n : {0, -1}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(List_seqRemoveFirstN(l, n), n ? -1 : 0);
+        EXPECT_EQ(List_seqFreeLastN(l, n), n ? -1 : 0);
+        EXPECT_EQ(List_seqRemoveNAt(l, n, 2), n ? -1 : 0);
+    }
+    EXPECT_EQ(routeCounts, 6);
+    EXPECT_EQ(numbers(l), (Nums{1, 2, 3}));
 }
 
 // Below position 1 too, the place before the position is asked of seqTokenAt.
