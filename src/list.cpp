@@ -121,10 +121,16 @@ tevWord seqAddBefore(tevWord self, tevWord obj, tevWord existing) {
     return t ? List_seqAddAtToken(self, obj, contLink_getPrevious(t)) : 0;
 }
 
+// The place before `position`, looked up through seqTokenAt for every
+// position; below 1 that answers 0. (The lowest long has no place before.)
+tevWord placeBefore(tevWord self, int32_t position) {
+    return position > INT32_MIN ? List_seqTokenAt(self, position - 1) : 0;
+}
+
 tevWord seqAddAt(tevWord self, tevWord obj, int32_t position) {
-    if (position < 1) return 0;
-    if (kupContainer_count(self) == position - 1) return List_seqAddLast(self, obj);
-    tevWord t = List_seqTokenAt(self, position - 1);
+    if (kupContainer_count(self) == static_cast<int64_t>(position) - 1)
+        return List_seqAddLast(self, obj);
+    tevWord t = placeBefore(self, position);
     return t ? List_seqAddAtToken(self, obj, t) : 0;
 }
 
@@ -146,9 +152,7 @@ int32_t seqAddAllLast(tevWord self, tevWord other) {
 }
 
 int32_t seqAddAllAt(tevWord self, tevWord other, int32_t position) {
-    if (position < 1) return 0;
-    tevWord t = List_seqTokenAt(self, position - 1);
-    if (t) List_seqAddAllAtToken(self, other, t);
+    if (tevWord t = placeBefore(self, position)) List_seqAddAllAtToken(self, other, t);
     return 0;
 }
 
@@ -168,18 +172,29 @@ tevWord seqRemoveAt(tevWord self, int32_t position) {
     return List_seqDelete(self, List_seqTokenAt(self, position));
 }
 
-// The member leaves first, then it is released.
-void seqFreeFirst(tevWord self) { kaldo::release(List_seqRemoveFirst(self)); }
-void seqFreeLast(tevWord self) { kaldo::release(List_seqRemoveLast(self)); }
-void seqFreeAt(tevWord self, int32_t position) { kaldo::release(List_seqRemoveAt(self, position)); }
+// The member leaves first, then it is released. These unlink through
+// seqDelete themselves, not through the seqRemove methods.
+void seqFreeFirst(tevWord self) {
+    if (kupContainer_isEmpty(self)) return;
+    kaldo::release(List_seqDelete(self, contLink_getNext(head(self))));
+}
+void seqFreeLast(tevWord self) {
+    if (kupContainer_isEmpty(self)) return;
+    kaldo::release(List_seqDelete(self, contLink_getPrevious(tail(self))));
+}
+void seqFreeAt(tevWord self, int32_t position) {
+    kaldo::release(List_seqDelete(self, List_seqTokenAt(self, position)));
+}
 
 // ---- Taking n members out ------------------------------------------------
 
 // Whether n members stand from `position` on (position 1 for the ends).
+// The list is counted whatever n is.
 bool rangeHolds(tevWord self, int32_t n, int32_t position) {
+    int32_t count = kupContainer_count(self);
     if (n < 0) return false;
     if (n == 0) return true;
-    return position >= 1 && static_cast<int64_t>(position) + n - 1 <= kupContainer_count(self);
+    return position >= 1 && static_cast<int64_t>(position) + n - 1 <= count;
 }
 
 template <auto Step>
@@ -237,13 +252,15 @@ tevWord tokenValue(tevWord, tevWord token) { return contLink_getCurrent(token); 
 
 // The neighbour is taken before the removal, so it stays valid. Token 0
 // removes nothing and only steps (seqDelete refuses the end nodes itself);
-// the fr forms release what seqDelete took out, after it is unlinked.
+// the fr forms read the node's member first and release it once the node
+// is unlinked.
 template <tevWord (*Step)(tevWord, tevWord), bool Release>
 tevWord removeAndStep(tevWord self, tevWord token) {
+    if (token == 0) return Step(self, token);
+    tevWord m = Release ? contLink_getCurrent(token) : 0;
     tevWord neighbour = Step(self, token);
-    if (token == 0) return neighbour;
-    tevWord m = List_seqDelete(self, token);
-    if (Release) kaldo::release(m);
+    List_seqDelete(self, token);
+    kaldo::release(m);
     return neighbour;
 }
 
@@ -309,11 +326,13 @@ tevWord seqAt(tevWord self, int32_t position) {
 // Rebuilds the list through a temporary copy: every member gets a new node,
 // so every token given out before is dead afterwards.
 void seqReverse(tevWord self) {
-    if (kupContainer_count(self) < 2) return;
+    int32_t n = kupContainer_count(self);
+    if (n < 2) return;
     tevWord copy = Sequence_seqCopy(self);
     if (!copy) return;
-    while (contLink_getNext(head(self)) != tail(self)) List_seqRemoveFirst(self);
-    while (!kupContainer_isEmpty(copy)) List_seqAddFirst(self, List_seqRemoveFirst(copy));
+    while (List_seqRemoveFirst(self)) {
+    }
+    for (int32_t i = 0; i < n; ++i) List_seqAddFirst(self, List_seqRemoveFirst(copy));
     kaldo::release(copy);
 }
 

@@ -88,15 +88,15 @@ void releaseOnce(tevWord self, tevWord obj) {
     kaldo::release(obj);
 }
 
-// frAndNext and frAndPrev: the neighbour in the direction of Step that
-// survives the removal of every node holding the member at token.
+// frAndNext and frAndPrev release what setDelete gives back and answer the
+// neighbour in the direction of Step that survives the removal of every
+// node holding it (more than one only for an object not the same as itself).
 template <tevWord (*Step)(tevWord, tevWord)>
 tevWord freeAt(tevWord self, tevWord token) {
-    tevWord obj = Set_setGetMember(self, token);
     tevWord neighbour = Step(self, token);
-    while (obj && neighbour && Set_setGetMember(self, neighbour) == obj)
+    tevWord obj = Set_setDelete(self, token);
+    while (obj && neighbour && contLink_getCurrent(neighbour) == obj)
         neighbour = Step(self, neighbour);
-    Set_setDelete(self, token);
     releaseOnce(self, obj);
     return neighbour;
 }
@@ -119,11 +119,11 @@ void tevUninit(tevWord self) {
 
 // ---- Search -------------------------------------------------------------
 
+// Steps by doNext and reads each node itself: no Iterator.
 tevWord setFind(tevWord self, tevWord obj) {
     if (!obj) return 0;
-    kaldo::Walk w(self);
-    while (tevWord m = w.next())
-        if (contObject_isSame(obj, m)) return w.token();
+    for (tevWord t = kupContainer_doNext(self, 0); t; t = kupContainer_doNext(self, t))
+        if (contObject_isSame(obj, contLink_getCurrent(t))) return t;
     return 0;
 }
 
@@ -172,16 +172,29 @@ void setApply(tevWord self, kaldoApplyFn apply) {
     for (kaldo::Walk w(self); tevWord m = w.next();) apply(m);
 }
 
-// The member tested is taken out at its node by freeAndNext, which leaves
-// the Iterator on the member after it: each member is tested once.
+// A selected member leaves through setRemoveAndFree once the Iterator
+// stands past it: each member is tested once. A member that is not the same
+// as itself cannot be found by value (and may stand in the next node too),
+// so it is taken out at its node by freeAndNext instead.
 void setPurge(tevWord self, kaldoTestFn test) {
     if (!test) return;
     kaldo::Walk w(self);
-    for (tevWord m = w.next(); m;) m = test(m) ? Iterator_freeAndNext(w.iterator()) : w.next();
+    for (tevWord m = w.next(); m;) {
+        if (!test(m)) {
+            m = w.next();
+        } else if (!contObject_isSame(m, m)) {
+            m = Iterator_freeAndNext(w.iterator());
+        } else {
+            tevWord following = w.next();
+            Set_setRemoveAndFree(self, m);
+            m = following;
+        }
+    }
 }
 
+// Only a Set (or below) has setAdd; any other target is left alone.
 void setCollect(tevWord self, kaldoTestFn test, tevWord target) {
-    if (!test) return;
+    if (!test || !tevIsA(target, SetClassData[0])) return;
     for (kaldo::Walk w(self); tevWord m = w.next();)
         if (test(m)) Set_setAdd(target, m);
 }

@@ -48,23 +48,25 @@
  *    the object isSame(itself) before releasing it and, when it answers 0,
  *    first takes out every other node that holds it. frAndNext and frAndPrev
  *    then give the nearest token in their direction that is still in the
- *    Set. (An isSame that changes its answer for the same two objects is
- *    beyond this.)
+ *    Set. (An isSame that is not symmetric, or that changes its answer for
+ *    the same two objects, is beyond this: setRemoveAndFree may then take
+ *    out another member and release obj while its node still holds it.)
  *  - setRemoveAndFree(obj) first takes out the member found by
  *    setRemove(obj), which is left to the caller unreleased when it is an
  *    equal object other than obj, and then, should obj itself still be a
  *    member by reference (no member being the same by isSame), takes it out
  *    too before releasing obj.
- *  - setPurge takes out each selected member by its node, through the
- *    Iterator's freeAndNext, not by a search by value: a member that is not
- *    the same as itself is taken out before it is released, and a member
- *    that it claims to be the same as stays. Each member is tested once; in
- *    a well-behaved Set the result is that of setRemoveAndFree on each
- *    selected member.
+ *  - setPurge moves its Iterator past each selected member and then calls
+ *    setRemoveAndFree with it. A selected member that is not the same as
+ *    itself cannot be found by value: it is taken out at its node instead,
+ *    through the Iterator's freeAndNext, so it is taken out before it is
+ *    released, and a member that it claims to be the same as stays. Each
+ *    member is tested once.
  *  - An apply or test function must not take its own member out of the Set
  *    or clear it: the walk stands on that member's node.
- *  - setPour takes any kupContainer; the target of setCollect must be a Set
- *    (it is called through Set's setAdd).
+ *  - setPour takes any kupContainer. setCollect adds through Set's setAdd,
+ *    so its target is a Set (or below): given any other target, or 0, it
+ *    does nothing and calls no test.
  *
  * Cost. setAdd, setFind, setRemove, setRemoveAndFree, isMember, numberOf
  * and count walk the chain (adding n members costs time in n squared). The

@@ -34,8 +34,9 @@ tevWord seqAddAll(tevWord self, tevWord other) {
 // unlinked and put back by seqAdd, which, for a consistent compare, places it
 // before a: each move, like each step of a, lengthens the ordered run, so
 // count moves are never needed. Past them compare is not consistent: stop.
+// The count is taken at the first move, so a list in order costs no walk.
 void seqSort(tevWord self) {
-    int32_t movesLeft = kupContainer_count(self);
+    int32_t movesLeft = -1;
     tevWord a = kupContainer_doNext(self, 0);
     for (tevWord b; (b = kupContainer_doNext(self, a));) {
         tevWord y = contLink_getCurrent(b);
@@ -43,6 +44,7 @@ void seqSort(tevWord self) {
             a = b;
             continue;
         }
+        if (movesLeft < 0) movesLeft = kupContainer_count(self);
         if (movesLeft-- == 0) return;
         List_seqDelete(self, b);
         SortedList_seqAdd(self, y);

@@ -29,6 +29,12 @@ protected:
     }
     tevWord newList() { return own(TEVClass_tevNew(ListClassData[0])); }
     tevWord newSorted() { return own(TEVClass_tevNew(SortedListClassData[0])); }
+    // A new instance of a client subclass, built from its description first.
+    tevWord newClient(const tevClassDescription &description) {
+        tevBuildClass(1, &description, 1, 0);
+        adoptPermanentBlocks();
+        return own(TEVClass_tevNew(description.classData[0]));
+    }
     // Releases an object made by newList/newSorted/own now.
     void drop(tevWord obj) {
         for (auto &o : owned_)

@@ -2,6 +2,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "iterator.h"
 #include "list_fixture.h"
@@ -343,6 +344,114 @@ TEST_F(ListTest, InternalCallsReachASubclassOverride) {
     List_seqRemoveNAt(l, 2, 1);
     EXPECT_EQ(spyDeletes, 6);
     EXPECT_EQ(numbers(l), (Nums{6, 7}));
+}
+
+// A client subclass whose seqRemove methods are counted and whose seqDelete
+// unlinks through List's and may hand back 0: the seqFree methods unlink
+// through seqDelete and release what it answers, while frAndNext and
+// frAndPrev release the member they read from the node.
+tevWord routeClassData[1], routeCClassData[2];
+long routeRemoves, routeDeletes;
+
+template <int Slot>
+tevWord routeRemove(tevWord self, tevWord a1, tevWord, tevWord) {
+    ++routeRemoves;
+    return tevResolveParent(routeCClassData[0], 1, ListClassData[Slot])(self, a1, 0, 0);
+}
+bool routeHides;  // seqDelete hands back 0 instead of the member
+tevWord routeDelete(tevWord self, tevWord token, tevWord, tevWord) {
+    ++routeDeletes;
+    tevWord m = tevResolveParent(routeCClassData[0], 1, ListClassData[23])(self, token, 0, 0);
+    return routeHides ? 0 : m;
+}
+std::vector<int32_t> routePositions;  // the positions asked of seqTokenAt
+tevWord routeTokenAt(tevWord self, tevWord position, tevWord, tevWord) {
+    routePositions.push_back(static_cast<int32_t>(position));
+    return tevResolveParent(routeCClassData[0], 1, ListClassData[25])(self, position, 0, 0);
+}
+long routeCounts;
+tevWord routeCount(tevWord self, tevWord, tevWord, tevWord) {
+    ++routeCounts;
+    return tevResolveParent(routeCClassData[0], 1, kupContainerClassData[4])(self, 0, 0, 0);
+}
+const tevOverrideDescription routeOverrides[] = {
+    {"kupContainer::count", routeCount},
+    {"List::seqRemoveFirst", routeRemove<9>},
+    {"List::seqRemoveLast", routeRemove<10>},
+    {"List::seqRemoveAt", routeRemove<14>},
+    {"List::seqDelete", routeDelete},
+    {"List::seqTokenAt", routeTokenAt},
+};
+const tevClassDescription routeDescription = {
+    4, "TestRouteList", "List", 1, 0, 0, 0, 0, routeClassData, routeCClassData, 0, nullptr,
+    6, routeOverrides};
+
+TEST_F(ListTest, FreeMethodsUnlinkThroughSeqDeleteAndTokenFreesReleaseTheNodesMember) {
+    tevWord l = newClient(routeDescription);
+    routeHides = true;
+    listOf({1, 2, 3, 4, 5, 6}, l);
+    std::vector<tevWord> m = objects(l);
+    routeRemoves = routeDeletes = 0;
+    List_seqFreeFirst(l);
+    List_seqFreeLast(l);
+    List_seqFreeAt(l, 2);
+    EXPECT_EQ(routeRemoves, 0);
+    EXPECT_EQ(routeDeletes, 3);
+    EXPECT_EQ(numbers(l), (Nums{2, 4, 5}));
+    for (tevWord x : m) EXPECT_TRUE(alive(x));  // seqDelete handed back 0
+
+    tevWord t2 = List_seqTokenAt(l, 1), t4 = List_seqTokenAt(l, 2), t5 = List_seqTokenAt(l, 3);
+    EXPECT_EQ(kupContainer_frAndNext(l, t2), t4);
+    EXPECT_EQ(kupContainer_frAndPrev(l, t5), t4);
+    EXPECT_EQ(routeDeletes, 5);
+    EXPECT_EQ(numbers(l), (Nums{4}));
+    EXPECT_EQ(releases(m[1]), 1);
+    EXPECT_EQ(releases(m[4]), 1);
+    EXPECT_TRUE(alive(m[3]));
+}
+
+// seqReverse empties the receiver by seqRemoveFirst until it answers 0 (the
+// temporary copy is a plain List, whose calls are not counted).
+TEST_F(ListTest, ReverseEmptiesTheListThroughSeqRemoveFirst) {
+    tevWord l = newClient(routeDescription);
+    routeHides = false;
+    listOf({1, 2, 3}, l);
+    routeRemoves = routeDeletes = 0;
+    Sequence_seqReverse(l);
+    EXPECT_EQ(routeRemoves, 4);
+    EXPECT_EQ(routeDeletes, 3);
+    EXPECT_EQ(numbers(l), (Nums{3, 2, 1}));
+}
+
+// The six counted removals ask count first, whatever n is.
+TEST_F(ListTest, CountedRemovalsAskCountForEveryN) {
+    tevWord l = newClient(routeDescription);
+    routeHides = false;
+    listOf({1, 2, 3}, l);
+    routeCounts = 0;
+    for (int32_t n : {0, -1}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(List_seqRemoveFirstN(l, n), n ? -1 : 0);
+        EXPECT_EQ(List_seqFreeLastN(l, n), n ? -1 : 0);
+        EXPECT_EQ(List_seqRemoveNAt(l, n, 2), n ? -1 : 0);
+    }
+    EXPECT_EQ(routeCounts, 6);
+    EXPECT_EQ(numbers(l), (Nums{1, 2, 3}));
+}
+
+// Below position 1 too, the place before the position is asked of seqTokenAt.
+TEST_F(ListTest, AddAtAsksSeqTokenAtForThePlaceBeforeEveryPosition) {
+    tevWord l = newClient(routeDescription);
+    listOf({1, 2}, l);
+    tevWord other = listOf({7});
+    routePositions.clear();
+    EXPECT_EQ(List_seqAddAt(l, num(9), 0), 0u);
+    EXPECT_EQ(List_seqAddAt(l, num(9), -5), 0u);
+    EXPECT_EQ(List_seqAddAt(l, num(9), INT_MIN), 0u);
+    EXPECT_EQ(List_seqAddAllAt(l, other, 0), 0);
+    EXPECT_EQ(List_seqAddAllAt(l, other, 2), 0);
+    EXPECT_EQ(routePositions, (std::vector<int32_t>{-1, -6, -1, 1}));
+    EXPECT_EQ(numbers(l), (Nums{1, 7, 2}));
 }
 
 // A member that, when released, records whether the watched list still

@@ -423,6 +423,21 @@ TEST_F(SetTest, ANullObjectIsRefusedAndNeverAskedAnything) {
     EXPECT_EQ(Set_setAdd(newSet(), 0), minusOne);
 }
 
+// setAdd reached through Set's entry on anything but a Set would run some
+// other method of that object's class.
+TEST_F(SetTest, CollectIntoAnythingButASetDoesNothing) {
+    addXYZ(s);
+    selected = {x, y, z};
+    tevWord box = makeBox();
+    owned.push_back(box);
+    for (tevWord target : {box, tevWord{0}}) {
+        Set_setCollect(s, pick, target);
+        EXPECT_EQ(kupContainer_count(box), 0);
+    }
+    EXPECT_TRUE(seen.empty());
+    expectChain(s, {z, y, x});
+}
+
 TEST_F(SetTest, NullFunctionsDoNothing) {
     addXYZ(s);
     tevWord target = newSet();
@@ -559,7 +574,9 @@ TEST_F(SetTest, FreeingAnObjectHeldTwiceAnswersASurvivingNeighbour) {
 // A client subclass that counts the calls of the methods a Set calls on
 // itself; each override runs Set's own implementation.
 tevWord subData[1], subCData[2];
-enum Counted { IsMember, Find, Remove, Delete, RemoveAny, CountedMethods };
+enum Counted {
+    IsMember, Find, Remove, Delete, RemoveAny, RemoveAndFree, GetMember, CountedMethods
+};
 using Calls = std::array<int, CountedMethods>;
 Calls calls;
 
@@ -577,9 +594,11 @@ const tevOverrideDescription subOverrides[] = {
     {"Set::setRemove", counted<Remove, SetClassData, 4>},
     {"Set::setDelete", counted<Delete, SetClassData, 12>},
     {"Set::setRemoveAny", counted<RemoveAny, SetClassData, 3>},
+    {"Set::setRemoveAndFree", counted<RemoveAndFree, SetClassData, 5>},
+    {"Set::setGetMember", counted<GetMember, SetClassData, 10>},
 };
 const tevClassDescription subDescription = {
-    4, "TestCountingSet", "Set", 1, 0, 0, 0, 0, subData, subCData, 0, nullptr, 5, subOverrides};
+    4, "TestCountingSet", "Set", 1, 0, 0, 0, 0, subData, subCData, 0, nullptr, 7, subOverrides};
 void buildTestClasses() {
     tevBuildClass(1, &otherDescription, 1, 0);
     tevBuildClass(1, &subDescription, 1, 0);
@@ -595,7 +614,7 @@ TEST_F(SetTest, ASetReachesItsOwnMethodsThroughTheirEntries) {
     struct Case {
         const char *what;
         void (*run)(tevWord set, tevWord obj, tevWord token);
-        Calls expected;  // isMember, setFind, setRemove, setDelete, setRemoveAny
+        Calls expected;  // isMember, setFind, setRemove, setDelete, setRemoveAny, ...
     } cases[] = {
         {"setAdd", [](tevWord set, tevWord obj, tevWord) { Set_setAdd(set, obj); },
          {1, 1, 0, 0, 0}},
@@ -606,7 +625,7 @@ TEST_F(SetTest, ASetReachesItsOwnMethodsThroughTheirEntries) {
          {0, 0, 0, 1, 0}},
         {"setRemoveAndFree",
          [](tevWord set, tevWord obj, tevWord) { Set_setRemoveAndFree(set, obj); },
-         {0, 1, 1, 1, 0}},
+         {0, 1, 1, 1, 0, 1}},
         {"setClear", [](tevWord set, tevWord, tevWord) { Set_setClear(set); }, {0, 0, 0, 0, 2}},
     };
     for (const Case &c : cases) {
@@ -621,6 +640,51 @@ TEST_F(SetTest, ASetReachesItsOwnMethodsThroughTheirEntries) {
     calls = {};
     freeSet(sub);
     EXPECT_EQ(calls, (Calls{0, 0, 0, 0, 2}));
+}
+
+// A selected member leaves through setRemoveAndFree, reached through Set's
+// entry, once the walk stands past it.
+TEST_F(SetTest, PurgeRemovesTheSelectedThroughSetRemoveAndFree) {
+    tevWord sub = TEVClass_tevNew(subData[0]);
+    owned.push_back(sub);
+    addXYZ(sub);
+    selected = {y, x};
+    calls = {};
+    Set_setPurge(sub, pick);
+    EXPECT_EQ(seen, (Members{z, y, x}));
+    EXPECT_EQ(calls, (Calls{0, 2, 2, 2, 0, 2}));
+    expectChain(sub, {z});
+    EXPECT_EQ(releases(x), 1);
+    EXPECT_EQ(releases(y), 1);
+}
+
+// setFind steps by doNext and reads the nodes: it makes no Iterator, and
+// neither do isMember, setAdd and setRemove, which search through it.
+TEST_F(SetTest, SearchingMakesNoIterator) {
+    addXYZ(s);
+    tevWord y2 = num(2), w = num(9);
+    long before = allocStats().allocations;
+    EXPECT_EQ(Set_setFind(s, y2), ty);
+    EXPECT_EQ(Set_setFind(s, w), 0u);
+    EXPECT_EQ(kupContainer_isMember(s, y2), 1);
+    EXPECT_EQ(Set_setAdd(s, y2), minusOne);
+    EXPECT_EQ(Set_setRemove(s, w), -1);
+    EXPECT_EQ(allocStats().allocations, before);
+}
+
+// frAndNext and frAndPrev step, take the member out through setDelete and
+// release what it gives back; they read no member through setGetMember.
+TEST_F(SetTest, TokenFreesTakeOutThroughSetDelete) {
+    tevWord sub = TEVClass_tevNew(subData[0]);
+    owned.push_back(sub);
+    addXYZ(sub);
+    calls = {};
+    EXPECT_EQ(kupContainer_frAndNext(sub, ty), tx);
+    EXPECT_EQ(kupContainer_frAndPrev(sub, tx), tz);
+    EXPECT_EQ(calls, (Calls{0, 0, 0, 2, 0, 0, 0}));
+    expectChain(sub, {z});
+    EXPECT_EQ(releases(y), 1);
+    EXPECT_EQ(releases(x), 1);
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ TEST_F(Sorted, SortOfAnOrderedListComparesEachAdjacentPairOnce) {
         std::vector<tevWord> before = objects(l);
         tevWord firstToken = kupContainer_doNext(l, 0);
         resetCallCounts();
+        long allocations = allocStats().allocations;
         SortedList_seqSort(l);
+        EXPECT_EQ(allocStats().allocations, allocations);  // nothing moved, nothing made
         EXPECT_EQ(compareCalls(), c.compares);
         EXPECT_EQ(objects(l), before);
         EXPECT_EQ(kupContainer_doNext(l, 0), firstToken);
@@ -154,6 +156,43 @@ TEST_F(Sorted, SortEndsForAnInconsistentCompare) {
     EXPECT_EQ(kupContainer_count(l), 4);
     for (tevWord x : m) EXPECT_EQ(kupContainer_numberOf(l, x), 1);
     drop(l);
+}
+
+// A client subclass that counts seqAdd and List's two primitives and hands
+// each on: seqAddAll and seqSort reach its seqAdd, and every placement and
+// every move reaches seqAddAtToken and seqDelete.
+tevWord spyClassData[1], spyCClassData[2];
+long spyAdds, spyPlacements, spyDeletes;
+
+template <long *Counter, const tevWord *Introducer, int Slot>
+tevWord spy(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
+    ++*Counter;
+    return tevResolveParent(spyCClassData[0], 1, Introducer[Slot])(self, a1, a2, a3);
+}
+const tevOverrideDescription spyOverrides[] = {
+    {"SortedList::seqAdd", spy<&spyAdds, SortedListClassData, 1>},
+    {"List::seqAddAtToken", spy<&spyPlacements, ListClassData, 21>},
+    {"List::seqDelete", spy<&spyDeletes, ListClassData, 23>},
+};
+const tevClassDescription spyDescription = {
+    4, "TestSpySorted", "SortedList", 1, 0, 0, 0, 0, spyClassData, spyCClassData, 0, nullptr,
+    3, spyOverrides};
+
+TEST_F(Sorted, InternalCallsReachASubclassOverride) {
+    tevWord l = newClient(spyDescription);
+    spyAdds = spyPlacements = spyDeletes = 0;
+    SortedList_seqAddAll(l, listOf({5, 1, 3}));  // empty list, then first, then after
+    EXPECT_EQ(spyAdds, 3);
+    EXPECT_EQ(spyPlacements, 3);
+    EXPECT_EQ(numbers(l), (Nums{1, 3, 5}));
+
+    listOf({2, 0}, l);  // 1, 3, 5, 2, 0: two members out of order
+    spyAdds = spyPlacements = spyDeletes = 0;
+    SortedList_seqSort(l);
+    EXPECT_EQ(numbers(l), (Nums{0, 1, 2, 3, 5}));
+    EXPECT_EQ(spyDeletes, 2);
+    EXPECT_EQ(spyAdds, 2);
+    EXPECT_EQ(spyPlacements, 2);
 }
 
 }  // namespace
