@@ -252,6 +252,7 @@ int32_t charHash(const char *s) {
 
 using AddFn = tevWord (*)(tevWord, int, tevWord);
 using KeyFn = tevWord (*)(tevWord, int);
+using GetKeyFn = const char *(*)(tevWord, tevWord);
 
 struct DictRow {
     const char *name;
@@ -260,12 +261,13 @@ struct DictRow {
     bool identity;   // isMember and numberOf by reference
     AddFn add;       // the typed calls, or 0 where the class has none
     KeyFn find, remove;
+    GetKeyFn getKey;  // the string key at an Iterator, or 0
 };
 void PrintTo(const DictRow &row, std::ostream *os) { *os << row.name; }
 
 const DictRow dictRows[] = {
-    {"DictionaryIntKeys", DictionaryClassData, false, false, nullptr, nullptr, nullptr},
-    {"DictionaryCharKeys", DictionaryClassData, true, false, nullptr, nullptr, nullptr},
+    {"DictionaryIntKeys", DictionaryClassData, false, false, nullptr, nullptr, nullptr, nullptr},
+    {"DictionaryCharKeys", DictionaryClassData, true, false, nullptr, nullptr, nullptr, nullptr},
     {"IntDictionary", IntDictionaryClassData, false, false,
      [](tevWord d, int k, tevWord o) { return IntDictionary_intDictAdd(d, intKeys[k], o); },
      [](tevWord d, int k) { return IntDictionary_intDictFind(d, intKeys[k]); },
@@ -273,9 +275,10 @@ const DictRow dictRows[] = {
     {"CharDictionary", CharDictionaryClassData, true, false,
      [](tevWord d, int k, tevWord o) { return CharDictionary_charDictAdd(d, charKeys[k], o); },
      [](tevWord d, int k) { return CharDictionary_charDictFind(d, charKeys[k]); },
-     [](tevWord d, int k) { return CharDictionary_charDictRemove(d, charKeys[k]); }},
-    {"IdentityDictIntKeys", IdentityDictClassData, false, true, nullptr, nullptr, nullptr},
-    {"IdentityDictCharKeys", IdentityDictClassData, true, true, nullptr, nullptr, nullptr},
+     [](tevWord d, int k) { return CharDictionary_charDictRemove(d, charKeys[k]); },
+     [](tevWord d, tevWord it) { return CharDictionary_charDictGetKey(d, it); }},
+    {"IdentityDictIntKeys", IdentityDictClassData, false, true, nullptr, nullptr, nullptr, nullptr},
+    {"IdentityDictCharKeys", IdentityDictClassData, true, true, nullptr, nullptr, nullptr, nullptr},
     {"IIntDictionary", IIntDictionaryClassData, false, true,
      [](tevWord d, int k, tevWord o) { return IIntDictionary_iIntDictAdd(d, intKeys[k], o); },
      [](tevWord d, int k) { return IIntDictionary_iIntDictFind(d, intKeys[k]); },
@@ -283,7 +286,8 @@ const DictRow dictRows[] = {
     {"ICharDictionary", ICharDictionaryClassData, true, true,
      [](tevWord d, int k, tevWord o) { return ICharDictionary_iCharDictAdd(d, charKeys[k], o); },
      [](tevWord d, int k) { return ICharDictionary_iCharDictFind(d, charKeys[k]); },
-     [](tevWord d, int k) { return ICharDictionary_iCharDictRemove(d, charKeys[k]); }},
+     [](tevWord d, int k) { return ICharDictionary_iCharDictRemove(d, charKeys[k]); },
+     [](tevWord d, tevWord it) { return ICharDictionary_iCharDictGetKey(d, it); }},
 };
 
 struct Entry {
@@ -390,6 +394,7 @@ protected:
         for (const Entry &e : all) {
             EXPECT_EQ(Iterator_next(it), e.member);
             EXPECT_EQ(keyAt(it), e.key);
+            if (row.getKey) EXPECT_STREQ(row.getKey(d, it), charKeys[e.key]);
         }
         EXPECT_EQ(Iterator_next(it), 0u);
         release(it);
