@@ -97,7 +97,7 @@ TEV_VMETHOD1(Set, 7, setApply, kaldoApplyFn, apply)
 TEV_VMETHOD1(Set, 8, setPurge, kaldoTestFn, test)         /* selected out and released */
 TEV_VMETHOD2(Set, 9, setCollect, kaldoTestFn, test, tevWord, target) /* selected added to target */
 TEV_METHOD1(Set, 10, tevWord, setGetMember, tevWord, token)
-TEV_METHOD1(Set, 11, tevWord, setFind, tevWord, obj)      /* first member obj isSame; 0 none */
+TEV_METHOD1(Set, 11, tevWord, setFind, tevWord, obj)      /* token of the first member obj isSame; 0 none */
 TEV_METHOD1(Set, 12, tevWord, setDelete, tevWord, token)  /* member out, not released */
 
 #ifdef __cplusplus
