@@ -48,6 +48,25 @@ long firstIndex(const Refs &v, tevWord m) {
     return it == v.end() ? -1 : it - v.begin();
 }
 
+// The four removals at a token, chosen by direction and by whether the
+// member is released, on the container and through an Iterator.
+tevWord removeAt(tevWord c, tevWord t, bool fwd, bool fr) {
+    return fwd ? (fr ? kupContainer_frAndNext(c, t) : kupContainer_deleteAndNext(c, t))
+               : (fr ? kupContainer_frAndPrev(c, t) : kupContainer_deleteAndPrev(c, t));
+}
+tevWord removeHere(tevWord it, bool fwd, bool fr) {
+    return fwd ? (fr ? Iterator_freeAndNext(it) : Iterator_removeAndNext(it))
+               : (fr ? Iterator_freeAndPrev(it) : Iterator_removeAndPrev(it));
+}
+// At position 0 a removal takes nothing out and only steps to an end.
+tevWord removeAtZero(tevWord c, bool fwd, bool fr) {
+    tevWord it = TEVClass_tevNew(IteratorClassData[0]);
+    Iterator_associate(it, c);
+    tevWord r = removeHere(it, fwd, fr);
+    TEVObject_tevFree(it);
+    return r;
+}
+
 struct Op {
     const char *name;
     int weight;
@@ -72,7 +91,7 @@ protected:
     tevWord member() {
         if (made.empty() || pick(0, 2) == 0) return fresh();
         tevWord m = made[pick(0, made.size() - 1)];
-        return alive(m) ? m : fresh();
+        return alive(m) && !freed.count(m) ? m : fresh();
     }
     // Any reference made in this run, released or not, to look up.
     tevWord probe() { return made.empty() ? 0 : made[pick(0, made.size() - 1)]; }
@@ -124,6 +143,7 @@ protected:
                 return;
             }
         }
+        EXPECT_EQ(isSameCalls(), 0);  // these containers match by reference
     }
 
     // Every member released by an operation was released once; the others
@@ -384,10 +404,7 @@ protected:
                  tevWord nbM = nbTok ? v[nb].m : 0;
                  tevWord it = 0;
                  if (pick(0, 1)) {
-                     tevWord t = v[i].token;
-                     tevWord r = fwd ? (fr ? kupContainer_frAndNext(l, t) : kupContainer_deleteAndNext(l, t))
-                                     : (fr ? kupContainer_frAndPrev(l, t) : kupContainer_deleteAndPrev(l, t));
-                     EXPECT_EQ(r, nbTok);
+                     EXPECT_EQ(removeAt(l, v[i].token, fwd, fr), nbTok);
                  } else {
                      // An Iterator brought to the member from either end.
                      it = TEVClass_tevNew(IteratorClassData[0]);
@@ -397,9 +414,7 @@ protected:
                      else
                          for (long j = n() - 1; j >= i; --j) Iterator_previous(it);
                      EXPECT_EQ(Iterator_getValue(it), v[i].m);
-                     tevWord r = fwd ? (fr ? Iterator_freeAndNext(it) : Iterator_removeAndNext(it))
-                                     : (fr ? Iterator_freeAndPrev(it) : Iterator_removeAndPrev(it));
-                     EXPECT_EQ(r, nbM);
+                     EXPECT_EQ(removeHere(it, fwd, fr), nbM);
                      EXPECT_EQ(Iterator_getState(it), nbTok);
                  }
                  if (fr) released(v[i].m);
@@ -410,6 +425,11 @@ protected:
                      EXPECT_EQ(Iterator_next(it), j < n() ? v[j].m : 0);
                      TEVObject_tevFree(it);
                  }
+                 return true;
+             }},
+            {"removal at position 0", 1, false, [=, this] {
+                 bool fwd = pick(0, 1);
+                 EXPECT_EQ(removeAtZero(l, fwd, pick(0, 1)), n() ? v[fwd ? 0 : n() - 1].m : 0);
                  return true;
              }},
             {"copies", 2, false, [=, this] {
@@ -635,22 +655,22 @@ protected:
                  bool hasNb = nb >= 0 && nb < n();
                  tevWord nbTok = hasNb ? first + tevWord(nb) * kWord : 0;
                  if (pick(0, 1)) {
-                     tevWord t = first + tevWord(i) * kWord;
-                     tevWord r = fwd ? (fr ? kupContainer_frAndNext(a, t) : kupContainer_deleteAndNext(a, t))
-                                     : (fr ? kupContainer_frAndPrev(a, t) : kupContainer_deleteAndPrev(a, t));
-                     EXPECT_EQ(r, nbTok);
+                     EXPECT_EQ(removeAt(a, first + tevWord(i) * kWord, fwd, fr), nbTok);
                  } else {
                      tevWord it = TEVClass_tevNew(IteratorClassData[0]);
                      Iterator_associate(it, a);
                      for (long j = 0; j <= i; ++j) Iterator_next(it);
-                     tevWord r = fwd ? (fr ? Iterator_freeAndNext(it) : Iterator_removeAndNext(it))
-                                     : (fr ? Iterator_freeAndPrev(it) : Iterator_removeAndPrev(it));
-                     EXPECT_EQ(r, hasNb ? s[nb] : 0);
+                     EXPECT_EQ(removeHere(it, fwd, fr), hasNb ? s[nb] : 0);
                      EXPECT_EQ(Iterator_getState(it), nbTok);
                      TEVObject_tevFree(it);
                  }
                  if (fr) released(s[i]);
                  s[i] = 0;
+                 return true;
+             }},
+            {"removal at position 0", 1, false, [=, this] {
+                 bool fwd = pick(0, 1);
+                 EXPECT_EQ(removeAtZero(a, fwd, pick(0, 1)), n() ? s[fwd ? 0 : n() - 1] : 0);
                  return true;
              }},
             {"seqReverse", 1, false, [=, this] {
