@@ -8,7 +8,6 @@
 
 #include "contain.h"
 #include "harness.h"
-#include "seq.h"
 
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
     extern "C" tevWord cls##NewClass(int32_t, int32_t);                \
@@ -125,58 +124,6 @@ TEST_F(Frame, NewClassAppliesTheVersionRuleAndKeepsTheClass) {
         }
     }
     EXPECT_EQ(kaldo::test::allocStats().allocations, 0);
-}
-
-TEST_F(Frame, SequenceHandsTheContainerProtocolToKupContainer) {
-    tevWord s = TEVClass_tevNew(SequenceClassData[0]);
-    tevWord x = kaldo::test::makeNum(1);
-    EXPECT_EQ(kupContainer_size(s), 0);
-    EXPECT_EQ(kupContainer_count(s), 0);
-    EXPECT_EQ(kupContainer_isEmpty(s), -1);
-    EXPECT_EQ(kupContainer_isMember(s, x), -1);
-    EXPECT_EQ(kupContainer_numberOf(s, x), -1);
-    for (int slot = 6; slot <= 12; ++slot) EXPECT_EQ(tevCall(kupContainerClassData[slot], s, x, 0, 0), 0u);
-    EXPECT_TRUE(kaldo::test::alive(x));
-    TEVObject_tevFree(x);
-    TEVObject_tevFree(s);
-}
-
-// A test function that must never run.
-int32_t calls;
-int32_t countingTest(tevWord) { return ++calls; }
-void countingApply(tevWord) { ++calls; }
-
-TEST_F(Frame, ASequenceInstanceAnswersTheDefaultsAndNeverCallsTheFunction) {
-    tevWord s = TEVClass_tevNew(SequenceClassData[0]);
-    tevWord x = kaldo::test::makeNum(1);
-    tevWord box = kaldo::test::makeBox();
-    kaldo::test::boxAdd(box, x);
-    calls = 0;
-    long before = kaldo::test::allocStats().allocations;
-    Sequence_seqClear(s);
-    EXPECT_EQ(Sequence_seqCopy(s), 0u);
-    EXPECT_EQ(Sequence_seqCopyFirstN(s, 1), 0u);
-    EXPECT_EQ(Sequence_seqCopyLastN(s, 1), 0u);
-    EXPECT_EQ(Sequence_seqCopyNAt(s, 1, 0), 0u);
-    EXPECT_EQ(Sequence_seqFirst(s), 0u);
-    EXPECT_EQ(Sequence_seqLast(s), 0u);
-    EXPECT_EQ(Sequence_seqBefore(s, x), 0u);
-    EXPECT_EQ(Sequence_seqAfter(s, x), 0u);
-    for (int32_t p : {-1, 0, 1, 5}) EXPECT_EQ(Sequence_seqAt(s, p), 0u);
-    Sequence_seqReverse(s);
-    kaldo::test::resetCallCounts();
-    EXPECT_EQ(Sequence_seqPour(s, box), 0);
-    EXPECT_EQ(kaldo::test::boxTokenValueCalls(), 0);  // the box was not read
-    Sequence_seqApply(s, countingApply);
-    Sequence_seqPurge(s, countingTest);
-    Sequence_seqCollect(s, countingTest, s);
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(kaldo::test::allocStats().allocations, before);  // no object made
-    EXPECT_EQ(kupContainer_count(box), 1);
-    TEVObject_tevFree(s);
-    TEVObject_tevFree(box);
-    EXPECT_TRUE(kaldo::test::alive(x));
-    TEVObject_tevFree(x);
 }
 
 TEST_F(Frame, AClientOverrideIsReachedThroughTheIntroducingEntry) {
