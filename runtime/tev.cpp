@@ -17,40 +17,23 @@
 // fields. They are allocated through tevMemAlloc and never released.
 
 #include "tev.h"
+#include "tevimpl.h"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #define TEV_API extern "C" __attribute__((visibility("default")))
 
+using tev::ClassRec;
+using tev::MethodTable;
+using tev::recOf;
+using tev::tableOf;
+
 namespace {
-
-struct ClassRec;
-
-struct MethodTable {
-    ClassRec *owner;
-    uint32_t count;
-    tevProc proc[1];  // count entries; the block is sized to fit them
-};
-
-struct ClassRec {
-    MethodTable *header;  // the class object is a TEVClass instance
-    const tevClassDescription *desc;
-    ClassRec *parent;
-    ClassRec *nextBuilt;   // registry of built classes
-    MethodTable *table;
-    uint32_t firstIndex;   // table index of this class's slot 1
-    size_t dataOffset;     // bytes from the object's start to its data
-    size_t instanceSize;   // bytes of a whole instance
-};
 
 ClassRec *builtClasses;
 
-inline MethodTable *tableOf(tevWord obj) { return *reinterpret_cast<MethodTable **>(obj); }
-inline ClassRec *recOf(tevWord cls) { return reinterpret_cast<ClassRec *>(cls); }
 inline tevWord word(const void *p) { return reinterpret_cast<tevWord>(p); }
 
 // ---- Entries and accessors ---------------------------------------------
@@ -85,27 +68,6 @@ long entryIndex(tevWord entry) {
         if (word(reinterpret_cast<const void *>(entries[i])) == entry) return static_cast<long>(i);
     return -1;
 }
-
-// ---- Allocation ---------------------------------------------------------
-
-[[noreturn]] void outOfMemory(size_t bytes) {
-    std::fprintf(stderr, "tev: out of memory (%lu bytes)\n", static_cast<unsigned long>(bytes));
-    std::abort();
-}
-
-void *defaultAlloc(size_t bytes) {
-    void *p = std::malloc(bytes ? bytes : 1);
-    if (!p) outOfMemory(bytes);
-    return p;
-}
-
-void *defaultRealloc(void *block, size_t bytes) {
-    void *p = std::realloc(block, bytes ? bytes : 1);
-    if (!p) outOfMemory(bytes);
-    return p;
-}
-
-void defaultFree(void *block) { std::free(block); }
 
 // ---- Classes ------------------------------------------------------------
 
@@ -268,10 +230,6 @@ TEV_DATA tevWord TEVObjectClassData[4] = {};
 TEV_DATA tevWord TEVObjectCClassData[2] = {};
 TEV_DATA tevWord TEVClassClassData[2] = {};
 TEV_DATA tevWord TEVClassCClassData[2] = {};
-
-TEV_DATA void *(*tevMemAlloc)(size_t) = defaultAlloc;
-TEV_DATA void *(*tevMemRealloc)(void *, size_t) = defaultRealloc;
-TEV_DATA void (*tevMemFree)(void *) = defaultFree;
 }
 
 namespace {

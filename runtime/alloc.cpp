@@ -1,0 +1,42 @@
+// The default allocator behind tevMemAlloc, tevMemRealloc and tevMemFree.
+// It never answers null: exhaustion prints one line and aborts.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tev.h"
+#include "tevimpl.h"
+
+namespace tev {
+
+[[noreturn]] void outOfMemory(size_t bytes) {
+    std::fprintf(stderr, "tev: out of memory (%lu bytes)\n", static_cast<unsigned long>(bytes));
+    std::abort();
+}
+
+}  // namespace tev
+
+namespace {
+
+void *defaultAlloc(size_t bytes) {
+    void *p = std::malloc(bytes ? bytes : 1);
+    if (!p) tev::outOfMemory(bytes);
+    return p;
+}
+
+void *defaultRealloc(void *block, size_t bytes) {
+    void *p = std::realloc(block, bytes ? bytes : 1);
+    if (!p) tev::outOfMemory(bytes);
+    return p;
+}
+
+void defaultFree(void *block) { std::free(block); }
+
+}  // namespace
+
+#define TEV_DATA __attribute__((visibility("default")))
+extern "C" {
+TEV_DATA void *(*tevMemAlloc)(size_t) = defaultAlloc;
+TEV_DATA void *(*tevMemRealloc)(void *, size_t) = defaultRealloc;
+TEV_DATA void (*tevMemFree)(void *) = defaultFree;
+}
