@@ -1,5 +1,7 @@
 // The runtime: building classes, entries, accessors, parent resolution,
 // instances and introspection, with client classes built here.
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 
@@ -259,6 +261,18 @@ using RuntimeDeathTest = kaldo::test::Fixture;
 TEST_F(RuntimeDeathTest, TheDefaultAllocatorAbortsInsteadOfAnsweringNull) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(tevMemAlloc(SIZE_MAX - 64), outOfMemory);
+    EXPECT_DEATH(tevMemRealloc(tevMemAlloc(8), SIZE_MAX - 64), outOfMemory);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// libtev's allocator library (mimalloc) also defines malloc; loading it must
+// not take the process's malloc from the C library.
+using RuntimeAllocator = kaldo::test::Fixture;
+TEST_F(RuntimeAllocator, TheProcessKeepsTheCLibrarysMalloc) {
+    Dl_info where{};
+    ASSERT_NE(dladdr(dlsym(RTLD_DEFAULT, "malloc"), &where), 0);
+    EXPECT_NE(std::strstr(where.dli_fname, "libc.so"), nullptr) << where.dli_fname;
+}
+#endif
 
 }  // namespace
