@@ -28,7 +28,6 @@ struct Mimalloc {
     void *(*realloc)(void *, size_t);
     void (*free)(void *);
     size_t (*usableSize)(const void *);
-    bool (*owns)(const void *);
 } mi;
 template <class F>
 void bind(void *lib, F &f, const char *name) {
@@ -38,6 +37,10 @@ void bind(void *lib, F &f, const char *name) {
         std::exit(2);
     }
 }
+// libtev's default allocator is mimalloc when libtev brought the library in.
+const bool libraryUsesMimalloc = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+Allocator behindTev = libraryUsesMimalloc ? Allocator::Mimalloc : Allocator::Malloc;
+
 const bool mimallocOpened = [] {
     void *lib = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return false;
@@ -45,7 +48,6 @@ const bool mimallocOpened = [] {
     bind(lib, mi.realloc, "mi_realloc");
     bind(lib, mi.free, "mi_free");
     bind(lib, mi.usableSize, "mi_usable_size");
-    bind(lib, mi.owns, "mi_is_in_heap_region");
     return true;
 }();
 void *miAlloc(size_t n) { return mi.malloc(n); }
@@ -164,12 +166,14 @@ const std::string &wordText() {
     return text;
 }
 
-size_t realBytes(void *p) {
-    if (mimallocOpened && mi.owns(p)) return mi.usableSize(p);
+size_t realBytes(void *p, Allocator a) {
+    if (a == Allocator::Mimalloc) return mi.usableSize(p);
     return malloc_usable_size(p) + sizeof(size_t);
 }
 
-UseAllocator::UseAllocator(Allocator a) : alloc_(tevMemAlloc), realloc_(tevMemRealloc), free_(tevMemFree) {
+UseAllocator::UseAllocator(Allocator a)
+    : alloc_(tevMemAlloc), realloc_(tevMemRealloc), free_(tevMemFree), was_(behindTev) {
+    behindTev = a;
     if (a == Allocator::Malloc) {
         tevMemAlloc = mallocAlloc, tevMemRealloc = mallocRealloc, tevMemFree = mallocFree;
     } else {
@@ -180,7 +184,10 @@ UseAllocator::UseAllocator(Allocator a) : alloc_(tevMemAlloc), realloc_(tevMemRe
         tevMemAlloc = miAlloc, tevMemRealloc = miRealloc, tevMemFree = miFree;
     }
 }
-UseAllocator::~UseAllocator() { tevMemAlloc = alloc_, tevMemRealloc = realloc_, tevMemFree = free_; }
+UseAllocator::~UseAllocator() {
+    tevMemAlloc = alloc_, tevMemRealloc = realloc_, tevMemFree = free_;
+    behindTev = was_;
+}
 
 TevBytes::TevBytes() : alloc_(tevMemAlloc), realloc_(tevMemRealloc), free_(tevMemFree) {
     static void *(*prevAlloc)(size_t);
@@ -189,17 +196,17 @@ TevBytes::TevBytes() : alloc_(tevMemAlloc), realloc_(tevMemRealloc), free_(tevMe
     prevAlloc = alloc_, prevRealloc = realloc_, prevFree = free_;
     tevMemAlloc = [](size_t n) {
         void *p = prevAlloc(n);
-        tevLive += static_cast<long long>(realBytes(p));
+        tevLive += static_cast<long long>(realBytes(p, behindTev));
         return p;
     };
     tevMemRealloc = [](void *old, size_t n) {
-        if (old) tevLive -= static_cast<long long>(realBytes(old));
+        if (old) tevLive -= static_cast<long long>(realBytes(old, behindTev));
         void *p = prevRealloc(old, n);
-        tevLive += static_cast<long long>(realBytes(p));
+        tevLive += static_cast<long long>(realBytes(p, behindTev));
         return p;
     };
     tevMemFree = [](void *p) {
-        if (p) tevLive -= static_cast<long long>(realBytes(p));
+        if (p) tevLive -= static_cast<long long>(realBytes(p, behindTev));
         prevFree(p);
     };
 }

@@ -66,6 +66,7 @@ private:
     void *(*alloc_)(size_t);
     void *(*realloc_)(void *, size_t);
     void (*free_)(void *);
+    Allocator was_;
 };
 
 template <Allocator A, void (*F)(benchmark::State &)>
@@ -87,10 +88,10 @@ void onAllocator(benchmark::State &state) {
 
 // ---- Bytes ---------------------------------------------------------------
 
-// Bytes the process's allocators really take for the block p: mimalloc's
-// usable size for its blocks (no header), else glibc's usable size plus
-// the chunk's header word.
-size_t realBytes(void *p);
+// Bytes an allocator really takes for its block p: for mimalloc the usable
+// size (no header), for glibc's malloc the usable size plus the chunk's
+// header word.
+size_t realBytes(void *p, Allocator a);
 
 // Counts the real bytes of the blocks that go through tevMemAlloc,
 // tevMemRealloc and tevMemFree while it lives. It wraps the installed
@@ -118,11 +119,11 @@ struct CountingAllocator {
     CountingAllocator(const CountingAllocator<U> &) {}
     T *allocate(size_t n) {
         T *p = static_cast<T *>(::operator new(n * sizeof(T)));
-        stdLive() += static_cast<long long>(realBytes(p));
+        stdLive() += static_cast<long long>(realBytes(p, Allocator::Malloc));
         return p;
     }
     void deallocate(T *p, size_t) {
-        stdLive() -= static_cast<long long>(realBytes(p));
+        stdLive() -= static_cast<long long>(realBytes(p, Allocator::Malloc));
         ::operator delete(p);
     }
     template <class U>
