@@ -501,14 +501,16 @@ void BM_DictRelease_Kaldo(benchmark::State &state) {
     const auto n = static_cast<int32_t>(state.range(0));
     std::vector<int32_t> keys = intKeys(static_cast<size_t>(n));
     tevWord cls = IntDictionaryNewClass(2, 1);
+    tevWord member = makeNum(0);  // one for all: never released by the dictionary
     for (auto _ : state) {
         state.PauseTiming();
         tevWord d = TEVClass_tevNew(cls);
         Dictionary_dictSetSize(d, n);
-        for (int32_t k : keys) IntDictionary_intDictAdd(d, k, 0);
+        for (int32_t k : keys) IntDictionary_intDictAdd(d, k, member);
         state.ResumeTiming();
         TEVObject_tevFree(d);
     }
+    TEVObject_tevFree(member);
 }
 BENCHMARK(BM_DictRelease_Kaldo)->Arg(4000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
