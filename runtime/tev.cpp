@@ -15,13 +15,27 @@
 //
 // Class objects are instances of TEVClass: a header word then the ClassRec
 // fields. They are allocated through tevMemAlloc and never released.
+//
+// Threads. Classes are built under one lock, each exactly once. A build
+// fills the class's tables, then publishes ClassData[0] with release
+// ordering, then links the class into the registry; so a thread that sees a
+// class object (an acquire load) or finds the class sees it complete, and
+// a built class is found without the lock. Nothing of a built class ever
+// changes again, so method calls take no lock.
 
 #include "tev.h"
 #include "tevimpl.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
 #define TEV_API extern "C" __attribute__((visibility("default")))
 
@@ -32,9 +46,46 @@ using tev::tableOf;
 
 namespace {
 
-ClassRec *builtClasses;
+// The registry of built classes, newest first; linked under the build lock,
+// read without it.
+std::atomic<ClassRec *> builtClasses{nullptr};
 
 inline tevWord word(const void *p) { return reinterpret_cast<tevWord>(p); }
+
+// ---- The build lock -------------------------------------------------------
+
+// Builds are rare and short, so a flag that a waiting thread polls,
+// giving up the processor between polls. Made of an atomic only: the
+// runtime uses neither pthreads nor the C++ run time.
+std::atomic<bool> buildLockHeld{false};
+
+class BuildLock {
+public:
+    BuildLock() {
+        while (buildLockHeld.exchange(true, std::memory_order_acquire))
+            while (buildLockHeld.load(std::memory_order_relaxed)) yieldProcessor();
+    }
+    ~BuildLock() { buildLockHeld.store(false, std::memory_order_release); }
+    BuildLock(const BuildLock &) = delete;
+    BuildLock &operator=(const BuildLock &) = delete;
+
+private:
+    static void yieldProcessor() {
+#if defined(_WIN32)
+        SwitchToThread();
+#else
+        sched_yield();
+#endif
+    }
+};
+
+// Makes the built class c of d visible: its class object first, with
+// release ordering after its tables, then its place in the registry.
+void publish(const tevClassDescription *d, ClassRec *c) {
+    __atomic_store_n(&d->classData[0], word(c), __ATOMIC_RELEASE);
+    c->nextBuilt = builtClasses.load(std::memory_order_relaxed);
+    builtClasses.store(c, std::memory_order_release);
+}
 
 // ---- Entries and accessors ---------------------------------------------
 
@@ -72,7 +123,7 @@ long entryIndex(tevWord entry) {
 // ---- Classes ------------------------------------------------------------
 
 ClassRec *findClass(const char *name) {
-    for (ClassRec *c = builtClasses; c; c = c->nextBuilt)
+    for (ClassRec *c = builtClasses.load(std::memory_order_acquire); c; c = c->nextBuilt)
         if (std::strcmp(c->desc->className, name) == 0) return c;
     return nullptr;
 }
@@ -174,14 +225,12 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     c->dataOffset = offset;
     c->instanceSize = instanceSize;
     table->owner = c;
-    c->nextBuilt = builtClasses;
-    builtClasses = c;
 
-    d->classData[0] = word(c);
     for (int32_t s = 1; s <= d->maxMethods; ++s)
         d->classData[s] = word(reinterpret_cast<const void *>(entries[inherited + s - 1]));
     d->cclassData[0] = parent ? word(parent->table) : 0;
     d->cclassData[1] = word(reinterpret_cast<const void *>(accessors[offset / sizeof(tevWord)]));
+    publish(d, c);
     return c;
 }
 
@@ -243,21 +292,45 @@ const tevClassDescription classDescription = {
 
 }  // namespace
 
+// Set, with release ordering, once both roots are built and their headers
+// point at TEVClass's table.
+std::atomic<bool> rootsBuilt{false};
+
 TEV_API tevWord TEVObjectNewClass(int32_t major, int32_t minor) {
     if (!versionPasses(&objectDescription, major, minor)) return 0;
-    if (!classRecOfTEVClass) {
-        ClassRec *object = build(&objectDescription, nullptr);
-        classRecOfTEVClass = build(&classDescription, object);
-        object->header = classRecOfTEVClass->table;
-        classRecOfTEVClass->header = classRecOfTEVClass->table;
+    if (!rootsBuilt.load(std::memory_order_acquire)) {
+        BuildLock lock;
+        if (!classRecOfTEVClass) {
+            ClassRec *object = build(&objectDescription, nullptr);
+            classRecOfTEVClass = build(&classDescription, object);
+            object->header = classRecOfTEVClass->table;
+            classRecOfTEVClass->header = classRecOfTEVClass->table;
+            rootsBuilt.store(true, std::memory_order_release);
+        }
     }
     return TEVObjectClassData[0];
 }
 
+namespace {
+
+// The class of d's name if built: d's own class object, or 0 for another
+// description's class. Set *found when the name is taken.
+tevWord existingClass(const tevClassDescription *d, bool *found) {
+    ClassRec *existing = findClass(d->className);
+    *found = existing != nullptr;
+    return existing && existing->desc == d ? word(existing) : 0;
+}
+
+}  // namespace
+
 TEV_API tevWord tevBuildClass(int32_t, const tevClassDescription *d, int32_t major, int32_t minor) {
     if (!d || d->layout != 4 || !d->className || !versionPasses(d, major, minor)) return 0;
-    if (ClassRec *existing = findClass(d->className))
-        return existing->desc == d ? word(existing) : 0;
+    bool found;
+    tevWord cls = existingClass(d, &found);  // without the lock: the usual case
+    if (found) return cls;
+    BuildLock lock;
+    cls = existingClass(d, &found);  // built by another thread meanwhile
+    if (found) return cls;
     ClassRec *parent = d->parentName ? findClass(d->parentName) : nullptr;
     if (!parent) return 0;
     ClassRec *c = build(d, parent);

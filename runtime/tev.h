@@ -199,6 +199,15 @@ TEV_VMETHOD0(TEVObject, 2, tevUninit)
 TEV_VMETHOD0(TEVObject, 3, tevFree)
 TEV_METHOD0(TEVClass, 1, tevWord, tevNew)
 
+/* A class's object, classData[0], read with acquire ordering: 0 before the
+   class is built; once it is not 0, the class's entries and accessor are
+   filled for this thread too. Code that makes instances without calling
+   the NewClass first reads the class object this way. */
+static inline tevWord tevLoadClassObject(const tevWord *classData)
+{
+    return __atomic_load_n(classData, __ATOMIC_ACQUIRE);
+}
+
 /* The instance data that the class of `cclassData` introduced in obj. */
 static inline void *tevData(const tevWord *cclassData, tevWord obj)
 {
