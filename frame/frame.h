@@ -9,6 +9,8 @@
 //  * kaldo::Walk          the Iterator walk used by the bulk operations.
 //  * kaldo::forwardToParent<...>
 //                         an override that hands the call to the parent.
+//  * tev::memAlloc, tev::memRealloc, tev::memFree (tevimpl.h)
+//                         the allocator, checked: every block goes through them.
 //
 // Procedures take the receiver as a tevWord, then typed arguments: tevWord
 // for objects and tokens, int32_t for longs, pointers for strings and
@@ -27,6 +29,7 @@
 
 #include "iterator.h"
 #include "tev.h"
+#include "tevimpl.h"
 
 #define KALDO_EXPORT extern "C" __attribute__((visibility("default")))
 // Defines an exported C table (the braces make it a definition).

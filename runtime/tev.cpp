@@ -195,20 +195,20 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     probe.firstIndex = inherited;
     long overrideAt[64];
     long *at = d->overrideCount <= 64 ? overrideAt
-                                      : static_cast<long *>(tevMemAlloc(sizeof(long) * d->overrideCount));
+                                      : static_cast<long *>(tev::memAlloc(sizeof(long) * d->overrideCount));
     bool sound = true;
     for (int32_t i = 0; i < d->overrideCount && sound; ++i) {
         at[i] = overriddenIndex(parent, d->overrides[i].method);
         sound = at[i] >= 0;
     }
     if (!sound) {
-        if (at != overrideAt) tevMemFree(at);
+        if (at != overrideAt) tev::memFree(at);
         return nullptr;
     }
 
     uint32_t count = inherited + static_cast<uint32_t>(d->maxMethods);
     auto *table = static_cast<MethodTable *>(
-        tevMemAlloc(sizeof(MethodTable) + sizeof(tevProc) * (count ? count : 1)));
+        tev::memAlloc(sizeof(MethodTable) + sizeof(tevProc) * (count ? count : 1)));
     table->count = count;
     for (uint32_t i = 0; i < inherited; ++i) table->proc[i] = parent->table->proc[i];
     for (int32_t s = 1; s <= d->maxMethods; ++s) {
@@ -216,9 +216,9 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
         table->proc[inherited + s - 1] = m ? m->procedure : answerNothing;
     }
     for (int32_t i = 0; i < d->overrideCount; ++i) table->proc[at[i]] = d->overrides[i].procedure;
-    if (at != overrideAt) tevMemFree(at);
+    if (at != overrideAt) tev::memFree(at);
 
-    auto *c = static_cast<ClassRec *>(tevMemAlloc(sizeof(ClassRec)));
+    auto *c = static_cast<ClassRec *>(tev::memAlloc(sizeof(ClassRec)));
     *c = probe;
     c->header = classRecOfTEVClass ? classRecOfTEVClass->table : nullptr;
     c->table = table;
@@ -241,14 +241,14 @@ tevWord objectUninit(tevWord, tevWord, tevWord, tevWord) { return 0; }
 
 tevWord objectFree(tevWord self, tevWord, tevWord, tevWord) {
     TEVObject_tevUninit(self);
-    tevMemFree(reinterpret_cast<void *>(self));
+    tev::memFree(reinterpret_cast<void *>(self));
     return 0;
 }
 
 tevWord classNew(tevWord self, tevWord, tevWord, tevWord) {
     ClassRec *c = recOf(self);
     if (c == classRecOfTEVClass) return 0;  // class objects come from tevBuildClass only
-    void *block = tevMemAlloc(c->instanceSize);
+    void *block = tev::memAlloc(c->instanceSize);
     std::memset(block, 0, c->instanceSize);
     *static_cast<MethodTable **>(block) = c->table;
     tevWord obj = word(block);

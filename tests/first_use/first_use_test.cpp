@@ -280,6 +280,9 @@ int main(int argc, char **argv) {
     long expectedLive = run(1);
     if (failed) return 1;
 
+    // This program again; by its path when it has one, since under a tool
+    // such as valgrind /proc/self/exe is the tool.
+    const char *self = std::strchr(argv[0], '/') ? argv[0] : "/proc/self/exe";
     auto began = std::chrono::steady_clock::now();
     int bad = 0;
     std::string threadArg = std::to_string(threads), liveArg = std::to_string(expectedLive);
@@ -289,7 +292,7 @@ int main(int argc, char **argv) {
                         liveArg.data(), nullptr};
         pid_t pid;
         int status = 0;
-        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, environ) != 0 ||
+        if (posix_spawn(&pid, self, nullptr, nullptr, args, environ) != 0 ||
             waitpid(pid, &status, 0) != pid) {
             std::perror("first_use_test: spawn");
             return 1;
