@@ -290,11 +290,11 @@ const tevClassDescription classDescription = {
     4, "TEVClass", "TEVObject", 1, 4, 0, 0, 1, TEVClassClassData, TEVClassCClassData,
     1, classMethods, 1, classOverrides};
 
-}  // namespace
-
 // Set, with release ordering, once both roots are built and their headers
-// point at TEVClass's table.
+// point at TEVClass's table (TEVObject is published before that).
 std::atomic<bool> rootsBuilt{false};
+
+}  // namespace
 
 TEV_API tevWord TEVObjectNewClass(int32_t major, int32_t minor) {
     if (!versionPasses(&objectDescription, major, minor)) return 0;
