@@ -6,17 +6,19 @@
 # (ArrayClassData, tevMemAlloc, TEVObjectClassData) by MinGW's auto-import:
 # a plain `extern` declaration, fixed up at load time by pseudo-relocations,
 # so a client that declares the names itself links as one using our headers.
-# libgcc and libstdc++ are linked in: the DLLs need only the C runtime
-# (msvcrt.dll), KERNEL32.dll and, for kaldo.dll, tev.dll.
+# libgcc, libstdc++ and winpthread are linked in (-static): the DLLs need
+# only the C runtime (msvcrt.dll), KERNEL32.dll and, for kaldo.dll, tev.dll.
+# The programs link libgcc in and import the two DLLs.
 
-set(KALDO_WIN_LINK -static-libgcc -static-libstdc++ -Wl,--no-undefined -Wl,--enable-auto-import)
+set(KALDO_WIN_DLL_LINK -static -Wl,--no-undefined -Wl,--enable-auto-import)
+set(KALDO_WIN_LINK -static-libgcc -Wl,--enable-auto-import)
 set(KALDO_WIN_BIN ${CMAKE_BINARY_DIR}/bin)  # DLLs beside the programs, as Windows looks for them
 
 set_target_properties(tev kaldo PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${KALDO_WIN_BIN})
 target_sources(kaldo PRIVATE ${CMAKE_BINARY_DIR}/kaldo.def)
 set_property(TARGET kaldo APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/kaldo.def)
-target_link_options(tev PRIVATE ${KALDO_WIN_LINK})
-target_link_options(kaldo PRIVATE ${KALDO_WIN_LINK})
+target_link_options(tev PRIVATE ${KALDO_WIN_DLL_LINK})
+target_link_options(kaldo PRIVATE ${KALDO_WIN_DLL_LINK})
 set_target_properties(kaldo_walk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KALDO_WIN_BIN})
 target_link_options(kaldo_walk PRIVATE ${KALDO_WIN_LINK})
 
