@@ -3,10 +3,12 @@
 //   first_use_test [processes [threads]]
 //
 // Each of `processes` fresh processes (this program run again with --child)
-// starts `threads` threads that wait on a barrier, then call every NewClass
-// in an order of their own, build a client member class, and make, check
-// and release their own List, SortedList, Set, CharDictionary,
-// ICharDictionary and Iterators. Every answer is checked. A class built
+// starts `threads` threads that wait on a barrier, then call NewClass in an
+// order of their own (every class in even threads; in odd ones only those
+// they make, so the library's own first use of nodes, keys and entries
+// races too), build a client member class, and make, check and release
+// their own List, SortedList, Set, CharDictionary, ICharDictionary and
+// Iterators. Every answer is checked. A class built
 // twice shows as blocks that stay live: the blocks left at the end of a
 // child (class objects and tables only) must equal those of the same work
 // done by one thread in this process first.
@@ -131,9 +133,20 @@ const ClassRow classes[] = {
 #undef KALDO_CLASS_ROW
 };
 
-void buildAll(int thread, std::mt19937 &random) {
+// The classes a thread makes instances of itself; the others (nodes, keys,
+// entries) the library builds on its first use of them.
+bool madeHere(const char *name) {
+    for (const char *n : {"FirstUseItem", "Iterator", "List", "SortedList", "Set", "CharDictionary", "ICharDictionary"})
+        if (std::strcmp(n, name) == 0) return true;
+    return false;
+}
+
+// Calls the NewClass of every class, or (all false) of those made here, in
+// an order of this thread's own.
+void build(int thread, std::mt19937 &random, bool all) {
     std::vector<const ClassRow *> order;
-    for (const ClassRow &c : classes) order.push_back(&c);
+    for (const ClassRow &c : classes)
+        if (all || madeHere(c.name)) order.push_back(&c);
     std::shuffle(order.begin(), order.end(), random);
     for (const ClassRow *c : order) {
         tevWord cls = c->newClass(2, 1);
@@ -231,7 +244,7 @@ void useDictionary(int thread, tevWord dict, const std::vector<tevWord> &items) 
 void work(int thread, std::barrier<> &start) {
     std::mt19937 random(static_cast<unsigned>(processIndex * 7919 + thread));
     start.arrive_and_wait();
-    buildAll(thread, random);
+    build(thread, random, thread % 2 == 0);
     std::atomic<int> releases{0};
     std::vector<tevWord> items;
     for (int i = 0; i < members; ++i) items.push_back(makeItem(i, &releases));
@@ -260,6 +273,11 @@ long run(int threads) {
 int child(int index, int threads, long expectedLive) {
     processIndex = index;
     long live = run(threads);
+    for (const ClassRow &c : classes)
+        if (c.classData[0] == 0 || c.classData[0] != tevClassFind(c.name)) {
+            std::fprintf(stderr, "process %d: %s not built, or not the one registered\n", index, c.name);
+            failed = true;
+        }
     if (live != expectedLive) {
         std::fprintf(stderr, "process %d: %ld blocks live after the work, %ld when one thread does it\n",
                      index, live, expectedLive);
