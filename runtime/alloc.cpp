@@ -7,15 +7,6 @@
 #include "tev.h"
 #include "tevimpl.h"
 
-namespace tev {
-
-[[noreturn]] void outOfMemory(size_t bytes) {
-    std::fprintf(stderr, "tev: out of memory (%lu bytes)\n", static_cast<unsigned long>(bytes));
-    std::abort();
-}
-
-}  // namespace tev
-
 namespace {
 
 void *defaultAlloc(size_t bytes) {

@@ -15,13 +15,27 @@
 //
 // Class objects are instances of TEVClass: a header word then the ClassRec
 // fields. They are allocated through tevMemAlloc and never released.
+//
+// Threads. Classes are built under one lock, each exactly once. A build
+// fills the class's tables, then publishes ClassData[0] with release
+// ordering, then links the class into the registry; so a thread that sees a
+// class object (an acquire load) or finds the class sees it complete, and
+// a built class is found without the lock. Nothing of a built class ever
+// changes again, so method calls take no lock.
 
 #include "tev.h"
 #include "tevimpl.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
 #define TEV_API extern "C" TEV_EXPORT
 
@@ -32,9 +46,46 @@ using tev::tableOf;
 
 namespace {
 
-ClassRec *builtClasses;
+// The registry of built classes, newest first; linked under the build lock,
+// read without it.
+std::atomic<ClassRec *> builtClasses{nullptr};
 
 inline tevWord word(const void *p) { return reinterpret_cast<tevWord>(p); }
+
+// ---- The build lock -------------------------------------------------------
+
+// Builds are rare and short, so a flag that a waiting thread polls,
+// giving up the processor between polls. Made of an atomic only: the
+// runtime uses neither pthreads nor the C++ run time.
+std::atomic<bool> buildLockHeld{false};
+
+class BuildLock {
+public:
+    BuildLock() {
+        while (buildLockHeld.exchange(true, std::memory_order_acquire))
+            while (buildLockHeld.load(std::memory_order_relaxed)) yieldProcessor();
+    }
+    ~BuildLock() { buildLockHeld.store(false, std::memory_order_release); }
+    BuildLock(const BuildLock &) = delete;
+    BuildLock &operator=(const BuildLock &) = delete;
+
+private:
+    static void yieldProcessor() {
+#if defined(_WIN32)
+        SwitchToThread();
+#else
+        sched_yield();
+#endif
+    }
+};
+
+// Makes the built class c of d visible: its class object first, with
+// release ordering after its tables, then its place in the registry.
+void publish(const tevClassDescription *d, ClassRec *c) {
+    __atomic_store_n(&d->classData[0], word(c), __ATOMIC_RELEASE);
+    c->nextBuilt = builtClasses.load(std::memory_order_relaxed);
+    builtClasses.store(c, std::memory_order_release);
+}
 
 // ---- Entries and accessors ---------------------------------------------
 
@@ -72,7 +123,7 @@ long entryIndex(tevWord entry) {
 // ---- Classes ------------------------------------------------------------
 
 ClassRec *findClass(const char *name) {
-    for (ClassRec *c = builtClasses; c; c = c->nextBuilt)
+    for (ClassRec *c = builtClasses.load(std::memory_order_acquire); c; c = c->nextBuilt)
         if (std::strcmp(c->desc->className, name) == 0) return c;
     return nullptr;
 }
@@ -144,20 +195,20 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     probe.firstIndex = inherited;
     long overrideAt[64];
     long *at = d->overrideCount <= 64 ? overrideAt
-                                      : static_cast<long *>(tevMemAlloc(sizeof(long) * d->overrideCount));
+                                      : static_cast<long *>(tev::memAlloc(sizeof(long) * d->overrideCount));
     bool sound = true;
     for (int32_t i = 0; i < d->overrideCount && sound; ++i) {
         at[i] = overriddenIndex(parent, d->overrides[i].method);
         sound = at[i] >= 0;
     }
     if (!sound) {
-        if (at != overrideAt) tevMemFree(at);
+        if (at != overrideAt) tev::memFree(at);
         return nullptr;
     }
 
     uint32_t count = inherited + static_cast<uint32_t>(d->maxMethods);
     auto *table = static_cast<MethodTable *>(
-        tevMemAlloc(sizeof(MethodTable) + sizeof(tevProc) * (count ? count : 1)));
+        tev::memAlloc(sizeof(MethodTable) + sizeof(tevProc) * (count ? count : 1)));
     table->count = count;
     for (uint32_t i = 0; i < inherited; ++i) table->proc[i] = parent->table->proc[i];
     for (int32_t s = 1; s <= d->maxMethods; ++s) {
@@ -165,23 +216,21 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
         table->proc[inherited + s - 1] = m ? m->procedure : answerNothing;
     }
     for (int32_t i = 0; i < d->overrideCount; ++i) table->proc[at[i]] = d->overrides[i].procedure;
-    if (at != overrideAt) tevMemFree(at);
+    if (at != overrideAt) tev::memFree(at);
 
-    auto *c = static_cast<ClassRec *>(tevMemAlloc(sizeof(ClassRec)));
+    auto *c = static_cast<ClassRec *>(tev::memAlloc(sizeof(ClassRec)));
     *c = probe;
     c->header = classRecOfTEVClass ? classRecOfTEVClass->table : nullptr;
     c->table = table;
     c->dataOffset = offset;
     c->instanceSize = instanceSize;
     table->owner = c;
-    c->nextBuilt = builtClasses;
-    builtClasses = c;
 
-    d->classData[0] = word(c);
     for (int32_t s = 1; s <= d->maxMethods; ++s)
         d->classData[s] = word(reinterpret_cast<const void *>(entries[inherited + s - 1]));
     d->cclassData[0] = parent ? word(parent->table) : 0;
     d->cclassData[1] = word(reinterpret_cast<const void *>(accessors[offset / sizeof(tevWord)]));
+    publish(d, c);
     return c;
 }
 
@@ -192,14 +241,14 @@ tevWord objectUninit(tevWord, tevWord, tevWord, tevWord) { return 0; }
 
 tevWord objectFree(tevWord self, tevWord, tevWord, tevWord) {
     TEVObject_tevUninit(self);
-    tevMemFree(reinterpret_cast<void *>(self));
+    tev::memFree(reinterpret_cast<void *>(self));
     return 0;
 }
 
 tevWord classNew(tevWord self, tevWord, tevWord, tevWord) {
     ClassRec *c = recOf(self);
     if (c == classRecOfTEVClass) return 0;  // class objects come from tevBuildClass only
-    void *block = tevMemAlloc(c->instanceSize);
+    void *block = tev::memAlloc(c->instanceSize);
     std::memset(block, 0, c->instanceSize);
     *static_cast<MethodTable **>(block) = c->table;
     tevWord obj = word(block);
@@ -241,23 +290,47 @@ const tevClassDescription classDescription = {
     4, "TEVClass", "TEVObject", 1, 4, 0, 0, 1, TEVClassClassData, TEVClassCClassData,
     1, classMethods, 1, classOverrides};
 
+// Set, with release ordering, once both roots are built and their headers
+// point at TEVClass's table (TEVObject is published before that).
+std::atomic<bool> rootsBuilt{false};
+
 }  // namespace
 
 TEV_API tevWord TEVObjectNewClass(int32_t major, int32_t minor) {
     if (!versionPasses(&objectDescription, major, minor)) return 0;
-    if (!classRecOfTEVClass) {
-        ClassRec *object = build(&objectDescription, nullptr);
-        classRecOfTEVClass = build(&classDescription, object);
-        object->header = classRecOfTEVClass->table;
-        classRecOfTEVClass->header = classRecOfTEVClass->table;
+    if (!rootsBuilt.load(std::memory_order_acquire)) {
+        BuildLock lock;
+        if (!classRecOfTEVClass) {
+            ClassRec *object = build(&objectDescription, nullptr);
+            classRecOfTEVClass = build(&classDescription, object);
+            object->header = classRecOfTEVClass->table;
+            classRecOfTEVClass->header = classRecOfTEVClass->table;
+            rootsBuilt.store(true, std::memory_order_release);
+        }
     }
     return TEVObjectClassData[0];
 }
 
+namespace {
+
+// The class of d's name if built: d's own class object, or 0 for another
+// description's class. Set *found when the name is taken.
+tevWord existingClass(const tevClassDescription *d, bool *found) {
+    ClassRec *existing = findClass(d->className);
+    *found = existing != nullptr;
+    return existing && existing->desc == d ? word(existing) : 0;
+}
+
+}  // namespace
+
 TEV_API tevWord tevBuildClass(int32_t, const tevClassDescription *d, int32_t major, int32_t minor) {
     if (!d || d->layout != 4 || !d->className || !versionPasses(d, major, minor)) return 0;
-    if (ClassRec *existing = findClass(d->className))
-        return existing->desc == d ? word(existing) : 0;
+    bool found;
+    tevWord cls = existingClass(d, &found);  // without the lock: the usual case
+    if (found) return cls;
+    BuildLock lock;
+    cls = existingClass(d, &found);  // built by another thread meanwhile
+    if (found) return cls;
     ClassRec *parent = d->parentName ? findClass(d->parentName) : nullptr;
     if (!parent) return 0;
     ClassRec *c = build(d, parent);

@@ -29,9 +29,16 @@
  * words. Method entries and data accessors are precompiled stubs, so no code
  * is generated at run time.
  *
- * Threads: none. Building classes and calling methods take no locks; a class
- * is built before it is used from more than one thread, and an object is
- * used by one thread at a time.
+ * Threads. Classes may be built and used from any thread. Each class is
+ * built exactly once under the runtime's lock, however many threads race
+ * to build it; its ClassData[0] is published last, with release ordering,
+ * so a thread that sees the class object (tevLoadClassObject, or the answer
+ * of a NewClass or tevBuildClass) sees its entries and accessor filled. A
+ * built class is found without the lock, and calling methods takes none.
+ * Distinct objects in distinct threads need no locking; one object is used
+ * by one thread at a time, as with the C++ standard containers. A
+ * replacement allocator must be safe to call from several threads at once
+ * and must not build classes.
  */
 #ifndef KALDO_TEV_H
 #define KALDO_TEV_H
@@ -125,7 +132,8 @@ tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entr
 /* All storage of the runtime and of the library comes through these. The
    defaults never return NULL: on exhaustion they print one line on stderr
    and abort the process. A replacement wraps the previous functions and must
-   not return NULL either; install it before the first class is built. */
+   not return NULL either (one that does stops the process with the same
+   line); install it before the first class is built. */
 extern void *(*tevMemAlloc)(size_t bytes);
 extern void *(*tevMemRealloc)(void *block, size_t bytes);
 extern void (*tevMemFree)(void *block);
@@ -198,6 +206,15 @@ TEV_VMETHOD0(TEVObject, 1, tevInit)
 TEV_VMETHOD0(TEVObject, 2, tevUninit)
 TEV_VMETHOD0(TEVObject, 3, tevFree)
 TEV_METHOD0(TEVClass, 1, tevWord, tevNew)
+
+/* A class's object, classData[0], read with acquire ordering: 0 before the
+   class is built; once it is not 0, the class's entries and accessor are
+   filled for this thread too. Code that makes instances without calling
+   the NewClass first reads the class object this way. */
+static inline tevWord tevLoadClassObject(const tevWord *classData)
+{
+    return __atomic_load_n(classData, __ATOMIC_ACQUIRE);
+}
 
 /* The instance data that the class of `cclassData` introduced in obj. */
 static inline void *tevData(const tevWord *cclassData, tevWord obj)

@@ -10,6 +10,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include "tev.h"
 
@@ -45,7 +47,27 @@ struct ClassRec {
 inline MethodTable *tableOf(tevWord obj) { return *reinterpret_cast<MethodTable **>(obj); }
 inline ClassRec *recOf(tevWord cls) { return reinterpret_cast<ClassRec *>(cls); }
 
-// Prints "tev: out of memory (N bytes)" and aborts (runtime/alloc.cpp).
-[[noreturn]] void outOfMemory(size_t bytes);
+// Prints "tev: out of memory (N bytes)" and aborts: exhaustion of the
+// default allocator, and a replacement that answers null.
+[[noreturn]] inline void outOfMemory(size_t bytes) {
+    fprintf(stderr, "tev: out of memory (%lu bytes)\n", static_cast<unsigned long>(bytes));
+    abort();
+}
+
+// Every block of the runtime and of libkaldo comes through these. The
+// allocator must never answer null; a replacement that does anyway stops
+// the process here, with the same line as exhaustion, instead of having a
+// block written through null.
+inline void *memAlloc(size_t bytes) {
+    void *p = tevMemAlloc(bytes);
+    if (!p) outOfMemory(bytes);
+    return p;
+}
+inline void *memRealloc(void *block, size_t bytes) {
+    void *p = tevMemRealloc(block, bytes);
+    if (!p) outOfMemory(bytes);
+    return p;
+}
+inline void memFree(void *block) { tevMemFree(block); }
 
 }  // namespace tev

@@ -68,7 +68,7 @@ int32_t seqInsert(tevWord) { return 0; }
 int32_t seqAlloc(tevWord self, int32_t n) {
     ArrayData *d = data(self);
     if (n < 1 || d->slotCount > 0 || !countFits(n)) return -1;
-    d->slots = static_cast<tevWord *>(tevMemAlloc(static_cast<size_t>(n) * word));
+    d->slots = static_cast<tevWord *>(tev::memAlloc(static_cast<size_t>(n) * word));
     for (int32_t i = 0; i < n; ++i) d->slots[i] = 0;
     d->slotCount = n;
     return 0;
@@ -77,7 +77,7 @@ int32_t seqAlloc(tevWord self, int32_t n) {
 int32_t seqRealloc(tevWord self, int32_t n) {
     ArrayData *d = data(self);
     if (d->slotCount == 0 || n < d->slotCount || !countFits(n)) return -1;
-    d->slots = static_cast<tevWord *>(tevMemRealloc(d->slots, static_cast<size_t>(n) * word));
+    d->slots = static_cast<tevWord *>(tev::memRealloc(d->slots, static_cast<size_t>(n) * word));
     for (int32_t i = d->slotCount; i < n; ++i) d->slots[i] = 0;
     d->slotCount = n;
     return 0;
@@ -220,7 +220,7 @@ void tevInit(tevWord) {}
 void tevUninit(tevWord self) {
     ArrayData *d = data(self);
     releaseAll(d);
-    if (d->slots) tevMemFree(d->slots);
+    if (d->slots) tev::memFree(d->slots);
     d->slots = nullptr;
     d->slotCount = 0;
 }

@@ -37,7 +37,7 @@ int32_t bucketOf(const DictData *d, tevWord key) {
 }
 
 void makeTable(DictData *d, int32_t size) {
-    auto *block = static_cast<tevWord *>(tevMemAlloc(static_cast<size_t>(size) * sizeof(tevWord)));
+    auto *block = static_cast<tevWord *>(tev::memAlloc(static_cast<size_t>(size) * sizeof(tevWord)));
     for (int32_t i = 0; i < size; ++i) block[i] = 0;
     d->hashTableSize = size;
     d->a = reinterpret_cast<tevWord>(block);
@@ -162,7 +162,7 @@ void tevFree(tevWord self) {
             buckets(d)[i] = 0;
         }
     }
-    if (d->a) tevMemFree(buckets(d));
+    if (d->a) tev::memFree(buckets(d));
     d->a = 0;
     d->hashTableSize = 0;
     kaldo::parent<DictionaryCClassData, TEVObjectClassData, 3>(self);

@@ -248,7 +248,7 @@ TEST_F(Runtime, ClassObjectsAreNotReleasedNorMadeByTevNew) {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr const char *outOfMemory = "";  // the sanitizer's allocator reports it first
 #else
 constexpr const char *outOfMemory = "tev: out of memory";
