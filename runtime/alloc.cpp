@@ -30,13 +30,13 @@ void *defaultRealloc(void *block, size_t bytes) {
     return p;
 }
 
-void defaultFree(void *block) { std::free(block); }
-
 }  // namespace
+
+void tev::defaultFree(void *block) { std::free(block); }
 
 #define TEV_DATA __attribute__((visibility("default")))
 extern "C" {
 TEV_DATA void *(*tevMemAlloc)(size_t) = defaultAlloc;
 TEV_DATA void *(*tevMemRealloc)(void *, size_t) = defaultRealloc;
-TEV_DATA void (*tevMemFree)(void *) = defaultFree;
+TEV_DATA void (*tevMemFree)(void *) = tev::defaultFree;
 }

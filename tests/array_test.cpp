@@ -12,6 +12,7 @@
 namespace {
 
 using kaldo::test::alive;
+using kaldo::test::answersMisuse;
 using kaldo::test::Fixture;
 using kaldo::test::makeNum;
 using kaldo::test::releases;
@@ -166,9 +167,11 @@ TEST_F(ArrayTest, TokensFollowTheVectorWhenItMoves) {
     EXPECT_EQ(kupContainer_tokenValue(s, fresh + word), s['q']);
     EXPECT_EQ(kupContainer_doPrevious(s, 0), fresh + 2 * word);
     // A stale token names no slot: it reads nothing and removes nothing.
-    EXPECT_EQ(kupContainer_tokenValue(s, old), 0u);
-    EXPECT_EQ(kupContainer_frAndNext(s, old), 0u);
-    EXPECT_EQ(kupContainer_doNext(s, old), 0u);
+    if (answersMisuse) {
+        EXPECT_EQ(kupContainer_tokenValue(s, old), 0u);
+        EXPECT_EQ(kupContainer_frAndNext(s, old), 0u);
+        EXPECT_EQ(kupContainer_doNext(s, old), 0u);
+    }
     EXPECT_EQ(s.render(), "pq0");
     EXPECT_EQ(releases(s['p']), 0);
 }
@@ -273,6 +276,7 @@ TEST_F(ArrayTest, DoNextVisitsEverySlotWhileAnIteratorStopsAtTheEmptyOne) {
     // Tokens that name no slot of this Array.
     Slots other("pq");
     for (tevWord bad : {t0 + 1, t0 + 3 * word, t0 - word, other.token(0), minusOne}) {
+        if (!answersMisuse) break;
         EXPECT_EQ(kupContainer_tokenValue(s, bad), 0u) << bad - t0;
         EXPECT_EQ(kupContainer_doNext(s, bad), 0u) << bad - t0;
         EXPECT_EQ(kupContainer_doPrevious(s, bad), 0u) << bad - t0;
@@ -421,6 +425,7 @@ TEST_F(ArrayTest, RemovalsEmptyTheSlotAndAnswerTheNeighbour) {
 }
 
 TEST_F(ArrayTest, RemovalsAtTokenZeroOrAForeignTokenRemoveNothing) {
+    if (!answersMisuse) GTEST_SKIP() << "the checked build stops at a foreign token";
     Slots s("pqr");
     Slots other("pq");
     tevWord t0 = s.token(0);

@@ -123,13 +123,13 @@ TEST_F(ListTest, AddAtTokenAfterHeadMemberOrNowhere) {
     EXPECT_EQ(numbers(l), (Nums{7, 1, 2, 8}));
     // Token 0 and the tail end node are no place to insert after.
     EXPECT_EQ(List_seqAddAtToken(l, num(9), 0), 0u);
-    EXPECT_EQ(List_seqAddAtToken(l, num(9), tailOf(l)), 0u);
+    if (answersMisuse) EXPECT_EQ(List_seqAddAtToken(l, num(9), tailOf(l)), 0u);
     EXPECT_EQ(numbers(l), (Nums{7, 1, 2, 8}));
 }
 
 TEST_F(ListTest, AddAllFromAContainerYieldingXY) {
     using AddAll = std::function<int32_t(tevWord l, tevWord other)>;
-    struct Case { const char *what; AddAll add; Nums after; };
+    struct Case { const char *what; AddAll add; Nums after; bool misuse = false; };
     const Case cases[] = {
         {"first", [](tevWord l, tevWord o) { return List_seqAddAllFirst(l, o); }, {7, 8, 1, 2}},
         {"last", [](tevWord l, tevWord o) { return List_seqAddAllLast(l, o); }, {1, 2, 7, 8}},
@@ -145,9 +145,10 @@ TEST_F(ListTest, AddAllFromAContainerYieldingXY) {
         {"at head", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, List_seqTokenAt(l, 0)); },
          {7, 8, 1, 2}},
         {"at token 0", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, 0); }, {1, 2}},
-        {"at tail", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, tailOf(l)); }, {1, 2}},
+        {"at tail", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, tailOf(l)); }, {1, 2}, true},
     };
     for (const Case &c : cases) {
+        if (c.misuse && !answersMisuse) continue;
         SCOPED_TRACE(c.what);
         tevWord box = own(makeBox());
         tevWord x = num(7), y = num(8);
@@ -215,8 +216,10 @@ TEST_F(ListTest, RemovalAtAPlaceThatHoldsNoMemberChangesNothing) {
         EXPECT_EQ(numbers(l), (Nums{1, 2, 3}));
     }
     EXPECT_EQ(List_seqDelete(l, 0), 0u);
-    EXPECT_EQ(List_seqDelete(l, List_seqTokenAt(l, 0)), 0u);
-    EXPECT_EQ(List_seqDelete(l, tailOf(l)), 0u);
+    if (answersMisuse) {  // end nodes
+        EXPECT_EQ(List_seqDelete(l, List_seqTokenAt(l, 0)), 0u);
+        EXPECT_EQ(List_seqDelete(l, tailOf(l)), 0u);
+    }
     EXPECT_EQ(numbers(l), (Nums{1, 2, 3}));
     for (tevWord x : m) EXPECT_TRUE(alive(x));
     EXPECT_EQ(List_seqDelete(l, List_seqTokenAt(l, 2)), m[1]);
