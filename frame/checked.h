@@ -40,10 +40,11 @@ inline const char *notOwned(tevWord owner, tevWord token, const char *foreign) {
 }
 
 // Why obj, not 0, is not an instance of the class of classData (null when
-// it is); `notA` names the class in the answer.
-inline const char *notInstance(tevWord obj, const tevWord *classData, const char *notA) {
+// it is); `notA` names the class in the answer, `released` the object.
+inline const char *notInstance(tevWord obj, const tevWord *classData, const char *notA,
+                               const char *released = "object 0x%lx was released") {
     if (obj == 0) return nullptr;
-    if (tev::isReleased(obj)) return "object 0x%lx was released";
+    if (tev::isReleased(obj)) return released;
     return classData[0] && tevIsA(obj, classData[0]) ? nullptr : notA;
 }
 

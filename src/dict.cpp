@@ -36,9 +36,10 @@ const TypedKeys typedKeys[] = {
 };
 
 const char *badKey(tevWord self, tevWord key) {
+    const char *released = "key 0x%lx was released";
     for (const TypedKeys &t : typedKeys)
-        if (t.dict[0] && tevIsA(self, t.dict[0])) return kaldo::checked::notInstance(key, t.key, t.notA);
-    return kaldo::checked::notInstance(key, dictKeyClassData, "key 0x%lx is not a dictKey");
+        if (t.dict[0] && tevIsA(self, t.dict[0])) return kaldo::checked::notInstance(key, t.key, t.notA, released);
+    return kaldo::checked::notInstance(key, dictKeyClassData, "key 0x%lx is not a dictKey", released);
 }
 
 const char *badToken(tevWord self, tevWord token) {

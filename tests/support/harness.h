@@ -43,6 +43,9 @@ struct AllocStats {
     long badFrees;    // frees of blocks that are not live
 };
 AllocStats allocStats();
+// Gives the allocator back to the runtime's own functions, for good: for a
+// death test's child only, which then counts nothing.
+void useRuntimeAllocator();
 // The blocks live now belong to the process (class objects, which are never
 // released): stop counting them. A test that builds a class calls this.
 void adoptPermanentBlocks();
