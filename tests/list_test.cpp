@@ -45,6 +45,23 @@ TEST_F(ListTest, EmptyAndOneMemberWalks) {
     EXPECT_EQ(kupContainer_tokenValue(l, List_seqTokenAt(l, 0)), 0u);
 }
 
+// headLink is the place before the first member: stepping from it and
+// reading it are sound in every build. tailLink is never handed out; the
+// default build answers it as below, the checked build stops.
+TEST_F(ListTest, EndNodesAsWalkTokens) {
+    tevWord l = listOf({1, 2});
+    tevWord head = List_seqTokenAt(l, 0), first = List_seqTokenAt(l, 1), last = List_seqTokenAt(l, 2);
+    EXPECT_EQ(kupContainer_doNext(l, head), first);
+    EXPECT_EQ(kupContainer_doPrevious(l, head), 0u);
+    EXPECT_EQ(kupContainer_tokenValue(l, head), 0u);
+    if (!answersMisuse) return;
+    tevWord tail = tailOf(l);
+    EXPECT_EQ(kupContainer_doNext(l, tail), 0u);
+    EXPECT_EQ(kupContainer_doPrevious(l, tail), last);
+    EXPECT_EQ(kupContainer_tokenValue(l, tail), 0u);
+    EXPECT_EQ(numbers(l), (Nums{1, 2}));
+}
+
 TEST_F(ListTest, MembershipIsByReference) {
     tevWord x = num(5), twin = num(5);
     tevWord l = newList();

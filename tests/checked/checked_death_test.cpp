@@ -258,7 +258,10 @@ TEST_F(CheckedDeathTest, ArrayTokens) {
 // The runtime's part: the class the object had, the method, the object.
 TEST_F(CheckedDeathTest, ReleasedObjects) {
     tevWord l = TEVClass_tevNew(ListClassData[0]), n = makeNum(1), set = TEVClass_tevNew(SetClassData[0]);
-    tevWord it = make(IteratorClassData);
+    tevWord it = make(IteratorClassData), twice = make(ArrayClassData), m = num(2);
+    Array_seqAlloc(twice, 2);
+    Array_seqPut(twice, m, 0);
+    Array_seqPut(twice, m, 1);
     TEVObject_tevFree(l);
     TEVObject_tevFree(n);
     TEVObject_tevFree(set);
@@ -271,9 +274,12 @@ TEST_F(CheckedDeathTest, ReleasedObjects) {
         {"a client class", [=] { contObject_isSame(n, n); },
          "tev: TestNum::isSame: method called on a released object " + hex(n)},
         {"released twice", [=] { TEVObject_tevFree(n); }, "tev: TestNum::tevFree: object " + hex(n) + " released twice"},
+        {"an Array holding one object in two slots, cleared", [=] { Sequence_seqClear(twice); },
+         "tev: TestNum::tevFree: object " + hex(m) + " released twice"},
         {"an Iterator over a released container", [=] { Iterator_next(it); },
          "tev: Set::doNext: method called on a released object " + hex(set)},
     });
+    Array_seqPut(twice, 0, 1);
 }
 
 // With the runtime's own allocator the runtime holds released blocks back
