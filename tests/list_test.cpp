@@ -59,6 +59,8 @@ TEST_F(ListTest, EndNodesAsWalkTokens) {
     EXPECT_EQ(kupContainer_doNext(l, tail), 0u);
     EXPECT_EQ(kupContainer_doPrevious(l, tail), last);
     EXPECT_EQ(kupContainer_tokenValue(l, tail), 0u);
+    EXPECT_EQ(kupContainer_deleteAndNext(l, tail), 0u);  // removes nothing, only steps
+    EXPECT_EQ(kupContainer_frAndPrev(l, tail), last);
     EXPECT_EQ(numbers(l), (Nums{1, 2}));
 }
 
