@@ -180,6 +180,13 @@ TEST_P(CharDict, AKeyOfAnotherClassIsFiledButNoStringFindsIt) {
     EXPECT_EQ(Dictionary_dictFind(d, probe), m);
     EXPECT_EQ(Dictionary_dictRemove(d, probe), m);
     EXPECT_EQ(c.remove(d, "a"), m);
+    // Poured from an IntDictionary, the copies are dictKeyInts too.
+    tevWord ints = TEVClass_tevNew(IntDictionaryClassData[0]);
+    IntDictionary_intDictAdd(ints, 97, m);
+    Dictionary_dictPour(d, ints);
+    EXPECT_EQ(c.find(d, "a"), 0u);
+    EXPECT_EQ(Dictionary_dictRemove(d, probe), m);
+    release(ints);
     release(probe);
     release(m);
 }

@@ -35,7 +35,7 @@ std::string hex(tevWord w) {
 struct Misuse {
     const char *what;
     std::function<void()> misuse;
-    std::string line;  // the whole report but its newline; holds no regex character
+    std::string line;  // the whole report but its newline, as a regular expression
 };
 
 class CheckedDeathTest : public Fixture {
@@ -212,6 +212,8 @@ TEST_F(CheckedDeathTest, DictionaryKeysTokensAndMembers) {
          "kaldo: Dictionary::dictAdd: key " + hex(goneKey) + " was released"},
         {"CharDictionary dictAdd int key", [=] { Dictionary_dictAdd(cd, intKey, 0); },
          "kaldo: CharDictionary::dictAdd: key " + hex(intKey) + " is not a dictKeyChar"},
+        {"CharDictionary poured from an IntDictionary", [=] { Dictionary_dictPour(cd, id); },
+         "kaldo: CharDictionary::dictAdd: key 0x[0-9a-f]+ is not a dictKeyChar"},
         {"IIntDictionary dictFind char key", [=] { Dictionary_dictFind(iid, charKey); },
          "kaldo: IIntDictionary::dictFind: key " + hex(charKey) + " is not a dictKeyInt"},
         {"IntDictionary dictRemove char key", [=] { Dictionary_dictRemove(id, charKey); },
