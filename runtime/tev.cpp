@@ -241,15 +241,20 @@ tevWord objectUninit(tevWord, tevWord, tevWord, tevWord) { return 0; }
 
 tevWord objectFree(tevWord self, tevWord, tevWord, tevWord) {
     TEVObject_tevUninit(self);
+#if KALDO_CHECKED
+    tev::holdBack(self);
+#else
     tev::memFree(reinterpret_cast<void *>(self));
+#endif
     return 0;
 }
 
 tevWord classNew(tevWord self, tevWord, tevWord, tevWord) {
     ClassRec *c = recOf(self);
     if (c == classRecOfTEVClass) return 0;  // class objects come from tevBuildClass only
-    void *block = tev::memAlloc(c->instanceSize);
-    std::memset(block, 0, c->instanceSize);
+    size_t bytes = c->instanceSize + tev::hiddenBytes;
+    void *block = tev::memAlloc(bytes);
+    std::memset(block, 0, bytes);
     *static_cast<MethodTable **>(block) = c->table;
     tevWord obj = word(block);
     TEVObject_tevInit(obj);

@@ -23,6 +23,15 @@
  * the most derived tevInit runs. tevFree runs the most derived tevUninit,
  * then gives the block back. Class objects live as long as the process.
  *
+ * Checked build (-DKALDO_CHECKED=ON, the same interface): instances carry
+ * one hidden word more, and a released instance is poisoned, its header
+ * pointing at a table whose every method prints "tev: Class::method: method
+ * called on a released object 0x..." (tevFree: "... released twice") and
+ * aborts. With the default allocator the runtime holds the last 16384
+ * released blocks back before giving them to tevMemFree; a replacement
+ * allocator gets each block at once (it counts them) and keeps released
+ * blocks from reuse itself if it wants such calls caught.
+ *
  * Limits of this runtime (a build beyond them is refused with 0): a class
  * and its ancestors introduce at most TEV_MAX_METHODS methods in all, and
  * the instance data of a class's ancestors spans at most TEV_MAX_DATA_WORDS

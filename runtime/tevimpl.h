@@ -23,6 +23,12 @@
 #define TEV_EXPORT __attribute__((visibility("default")))
 #endif
 
+// The checked build (-DKALDO_CHECKED=ON) defines this as 1 for both
+// libraries and their tests.
+#ifndef KALDO_CHECKED
+#define KALDO_CHECKED 0
+#endif
+
 namespace tev {
 
 struct ClassRec;
@@ -69,5 +75,28 @@ inline void *memRealloc(void *block, size_t bytes) {
     return p;
 }
 inline void memFree(void *block) { tevMemFree(block); }
+
+// The default tevMemFree (runtime/alloc.cpp).
+void defaultFree(void *block);
+
+#if KALDO_CHECKED
+// Checked build. Every instance has one hidden word after its instance
+// data, its tag: 0 when made, written only by the container that made the
+// object (a node's or an entry's owner), so that a token is known as the
+// container's own in constant time. A released instance is poisoned: its
+// header points at a table whose owner is null and whose every procedure
+// reports the call and aborts (runtime/checked.cpp), its word 1 holds the
+// class it had. It is then held back, or given at once to a replacement
+// allocator, which must see every block come back.
+constexpr size_t hiddenBytes = sizeof(tevWord);
+inline bool isReleased(tevWord obj) { return tableOf(obj)->owner == nullptr; }
+inline tevWord &tagOf(tevWord obj) {
+    return *reinterpret_cast<tevWord *>(obj + tableOf(obj)->owner->instanceSize);
+}
+// Poisons the released instance and holds it back (tevFree's last step).
+void holdBack(tevWord obj);
+#else
+constexpr size_t hiddenBytes = 0;
+#endif
 
 }  // namespace tev

@@ -3,6 +3,7 @@
 
 #include "array.h"
 
+#include "checked.h"
 #include "frame.h"
 
 namespace {
@@ -34,6 +35,12 @@ tevWord *slotOf(const ArrayData *d, tevWord token) {
     if (offset % word || offset / word >= static_cast<tevWord>(d->slotCount)) return nullptr;
     return d->slots + offset / word;
 }
+
+#if KALDO_CHECKED
+const char *badToken(tevWord self, tevWord token) {
+    return token && !slotOf(data(self), token) ? "token 0x%lx is not a slot of this array" : nullptr;
+}
+#endif
 
 int32_t indexOf(const ArrayData *d, tevWord obj) {
     for (int32_t i = 0; i < d->slotCount; ++i)
@@ -182,11 +189,13 @@ int32_t numberOf(tevWord self, tevWord obj) {
 }
 
 tevWord tokenValue(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
     const tevWord *slot = slotOf(data(self), token);
     return slot ? *slot : 0;
 }
 
 tevWord doNext(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doNext", token);
     const ArrayData *d = data(self);
     if (token == 0) return tokenOf(d->slots);
     const tevWord *slot = slotOf(d, token);
@@ -194,6 +203,7 @@ tevWord doNext(tevWord self, tevWord token) {
 }
 
 tevWord doPrevious(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doPrevious", token);
     const ArrayData *d = data(self);
     if (token == 0) return d->slotCount ? tokenOf(d->slots + d->slotCount - 1) : 0;
     const tevWord *slot = slotOf(d, token);
@@ -205,6 +215,7 @@ tevWord doPrevious(tevWord self, tevWord token) {
 // stays valid.
 template <bool Release, tevWord (*Step)(tevWord, tevWord)>
 tevWord takeOut(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(Step == kupContainer_doNext, Release), token);
     if (token == 0) return Step(self, 0);
     tevWord *slot = slotOf(data(self), token);
     if (!slot) return 0;

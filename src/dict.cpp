@@ -3,6 +3,7 @@
 
 #include "dict.h"
 
+#include "checked.h"
 #include "contobj.h"
 #include "dicto.h"
 #include "frame.h"
@@ -13,6 +14,38 @@
 namespace {
 
 constexpr int32_t defaultTableSize = 101;
+
+#if KALDO_CHECKED
+}  // namespace
+#include "dictchar.h"
+#include "dictint.h"
+#include "idictchr.h"
+#include "idictint.h"
+namespace {
+
+// The key class each typed dictionary files; any other files dictKeys.
+struct TypedKeys {
+    const tevWord *dict, *key;
+    const char *notA;
+};
+const TypedKeys typedKeys[] = {
+    {CharDictionaryClassData, dictKeyCharClassData, "key 0x%lx is not a dictKeyChar"},
+    {ICharDictionaryClassData, dictKeyCharClassData, "key 0x%lx is not a dictKeyChar"},
+    {IntDictionaryClassData, dictKeyIntClassData, "key 0x%lx is not a dictKeyInt"},
+    {IIntDictionaryClassData, dictKeyIntClassData, "key 0x%lx is not a dictKeyInt"},
+};
+
+const char *badKey(tevWord self, tevWord key) {
+    const char *released = "key 0x%lx was released";
+    for (const TypedKeys &t : typedKeys)
+        if (t.dict[0] && tevIsA(self, t.dict[0])) return kaldo::checked::notInstance(key, t.key, t.notA, released);
+    return kaldo::checked::notInstance(key, dictKeyClassData, "key 0x%lx is not a dictKey", released);
+}
+
+const char *badToken(tevWord self, tevWord token) {
+    return kaldo::checked::notOwned(self, token, "token 0x%lx is not an entry of this dictionary");
+}
+#endif
 
 struct DictData {
     tevWord a;                       // bucket array of hashTableSize words, or 0
@@ -82,6 +115,7 @@ int32_t dictSetSize(tevWord self, int32_t size) {
 }
 
 tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
+    KALDO_CHECK(badKey(self, key), self, "dictAdd", key);
     if (!key) return 0;
     DictData *d = data(self);
     if (!d->a) makeTable(d, defaultTableSize);
@@ -89,6 +123,7 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     tevWord *head = &buckets(d)[bucketOf(d, key)];  // hashed once
     if (searchChain(*head, key)) return 0;
     tevWord entry = KALDO_NEW(dictObject);
+    KALDO_OWN(entry, self);
     dictObject_dictSetKey(entry, key);
     dictObject_dictSetObject(entry, obj);
     dictObject_dictSetNext(entry, *head);
@@ -97,6 +132,7 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
 }
 
 tevWord dictFind(tevWord self, tevWord key) {
+    KALDO_CHECK(badKey(self, key), self, "dictFind", key);
     const DictData *d = data(self);
     if (!key || !hasTable(d)) return 0;
     tevWord e = search(d, key);
@@ -104,6 +140,7 @@ tevWord dictFind(tevWord self, tevWord key) {
 }
 
 tevWord dictRemove(tevWord self, tevWord key) {
+    KALDO_CHECK(badKey(self, key), self, "dictRemove", key);
     if (!key || !Dictionary_dictFind(self, key)) return 0;
     DictData *d = data(self);
     if (!hasTable(d)) return 0;
@@ -122,6 +159,7 @@ tevWord dictRemove(tevWord self, tevWord key) {
 }
 
 void dictRemoveAndFree(tevWord self, tevWord key) {
+    KALDO_CHECK(badKey(self, key), self, "dictRemoveAndFree", key);
     if (tevWord obj = Dictionary_dictRemove(self, key)) kaldo::release(obj);
 }
 
@@ -173,6 +211,7 @@ int32_t size(tevWord self) { return data(self)->hashTableSize; }
 // ---- Traversal ----------------------------------------------------------
 
 tevWord doNext(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doNext", token);
     const DictData *d = data(self);
     if (!hasTable(d)) return 0;
     if (!token) return firstHead(d, 0);
@@ -180,12 +219,16 @@ tevWord doNext(tevWord self, tevWord token) {
     return firstHead(d, bucketOf(d, dictObject_dictGetKey(token)) + 1);
 }
 
-tevWord tokenValue(tevWord, tevWord token) { return token ? dictObject_dictGetObject(token) : 0; }
+tevWord tokenValue(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
+    return token ? dictObject_dictGetObject(token) : 0;
+}
 
 // Removes the member at token (dictRemove with the entry's own key, which
 // releases entry and key) and answers what followed it. Token 0 removes
 // nothing. The member, if any, is returned in *removed.
-tevWord removeAt(tevWord self, tevWord token, tevWord *removed) {
+tevWord removeAt(tevWord self, tevWord token, tevWord *removed, [[maybe_unused]] bool release) {
+    KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(true, release), token);
     *removed = 0;
     tevWord next = kupContainer_doNext(self, token);
     if (token) *removed = Dictionary_dictRemove(self, dictObject_dictGetKey(token));
@@ -194,12 +237,12 @@ tevWord removeAt(tevWord self, tevWord token, tevWord *removed) {
 
 tevWord deleteAndNext(tevWord self, tevWord token) {
     tevWord removed;
-    return removeAt(self, token, &removed);
+    return removeAt(self, token, &removed, false);
 }
 
 tevWord frAndNext(tevWord self, tevWord token) {
     tevWord removed;
-    tevWord next = removeAt(self, token, &removed);
+    tevWord next = removeAt(self, token, &removed, true);
     if (removed) kaldo::release(removed);
     return next;
 }
@@ -220,14 +263,18 @@ int32_t count(tevWord self) {
 
 int32_t numberOf(tevWord self, tevWord obj) {
     int32_t n = 0;
-    for (kaldo::Walk w(self); tevWord m = w.next();)
+    for (kaldo::Walk w(self); tevWord m = w.next();) {
+        KALDO_CHECK(kaldo::checked::notComparable(m), self, "numberOf", m);
         if (contObject_isSame(m, obj)) ++n;
+    }
     return n;
 }
 
 int32_t isMember(tevWord self, tevWord obj) {
-    for (kaldo::Walk w(self); tevWord m = w.next();)
+    for (kaldo::Walk w(self); tevWord m = w.next();) {
+        KALDO_CHECK(kaldo::checked::notComparable(m), self, "isMember", m);
         if (contObject_isSame(m, obj)) return 1;
+    }
     return 0;
 }
 

@@ -33,6 +33,9 @@
  * Forward only: doPrevious, deleteAndPrev and frAndPrev answer 0 and change
  * nothing. Token 0: tokenValue answers 0; deleteAndNext and frAndNext remove
  * nothing and answer doNext(0). Any other token must be an entry filed here.
+ * (The checked build, -DKALDO_CHECKED=ON, stops at any other token, at a
+ * key that is not a dictKey, or not of the typed dictionaries' key class,
+ * and at a member that isMember or numberOf cannot ask: docs/misuse.md.)
  *
  * Membership. isMember and numberOf ask each member's isSame (contObject)
  * with the object given; members must be contObject instances for them.

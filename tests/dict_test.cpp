@@ -460,7 +460,7 @@ TEST_F(DictTest, RemovalsCallDictRemoveThroughItsEntry) {
     release(d);  // clears 6 and 7 on the way
     EXPECT_EQ(removeCalls, expected + 2) << "dictClear removes 6 and 7 through the entry";
     for (tevWord m : ms)
-        if (numValue(m) != 4 && numValue(m) != 5) release(m);
+        if (m != ms[3] && m != ms[4]) release(m);  // 4 and 5 are released
 }
 
 // ---- Traversal --------------------------------------------------------------

@@ -34,6 +34,7 @@ TEST_F(ListBulk, TokenRemovalsAnswerTheNeighbour) {
         {FrPrev, 4, 0, {1, 2, 3}, false},
     };
     for (const Case &c : cases) {
+        if (c.token == 4 && !answersMisuse) continue;  // an end node stops the checked build
         SCOPED_TRACE("method " + std::to_string(c.method) + " token " + std::to_string(c.token));
         tevWord l = listOf({1, 2, 3});
         std::vector<tevWord> m = objects(l);

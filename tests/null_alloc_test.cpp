@@ -31,8 +31,16 @@ struct NullCase {
     void (*act)();
 };
 
+// An Iterator's block: its header and two words, and in the checked build
+// the hidden tag word after them.
+#if KALDO_CHECKED
+const char *const iteratorBytes = sizeof(tevWord) == 8 ? "32" : "16";
+#else
+const char *const iteratorBytes = sizeof(tevWord) == 8 ? "24" : "12";
+#endif
+
 const NullCase cases[] = {
-    {"Instance", sizeof(tevWord) == 8 ? "24" : "12",  // Iterator: header and two words
+    {"Instance", iteratorBytes,
      [] {
          breakAllocator();
          newOf(IteratorClassData);
