@@ -59,8 +59,9 @@ constexpr std::array<tevDataAccessor, sizeof...(K)> makeAccessors(std::index_seq
 }
 
 constexpr auto entries = makeEntries(std::make_index_sequence<TEV_MAX_METHODS>{});
-// +1: the header word comes before the deepest allowed data block.
-constexpr auto accessors = makeAccessors(std::make_index_sequence<TEV_MAX_DATA_WORDS + 1>{});
+// Indexed by the data's offset in words: the header word, then at most
+// TEV_MAX_DATA_WORDS words of the ancestors' data before it.
+constexpr auto accessors = makeAccessors(std::make_index_sequence<TEV_MAX_DATA_WORDS + 2>{});
 
 // Index of the method behind an entry, or -1 for a value that is no entry.
 long entryIndex(tevWord entry) {
@@ -134,7 +135,8 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     size_t align = d->dataAlignment > 0 ? static_cast<size_t>(d->dataAlignment) : 1;
     if (align < sizeof(tevWord)) align = sizeof(tevWord);
     size_t offset = parent ? alignUp(parent->instanceSize, align) : sizeof(tevWord);
-    if (offset / sizeof(tevWord) > TEV_MAX_DATA_WORDS) return nullptr;
+    // The ancestors' data: the words after the header word, padding included.
+    if (offset / sizeof(tevWord) - 1 > TEV_MAX_DATA_WORDS) return nullptr;
     size_t instanceSize = alignUp(offset + static_cast<size_t>(d->dataSize), sizeof(tevWord));
 
     // Overrides are resolved against the ancestors before anything is made.

@@ -25,9 +25,11 @@
  *
  * Limits of this runtime (a build beyond them is refused with 0): a class
  * and its ancestors introduce at most TEV_MAX_METHODS methods in all, and
- * the instance data of a class's ancestors spans at most TEV_MAX_DATA_WORDS
- * words. Method entries and data accessors are precompiled stubs, so no code
- * is generated at run time.
+ * the instance data of a class's ancestors (the words between the header
+ * word and the class's own data, alignment padding included) spans at most
+ * TEV_MAX_DATA_WORDS words; the class's own data is not limited. Method
+ * entries and data accessors are precompiled stubs, so no code is generated
+ * at run time.
  *
  * Threads: none. Building classes and calling methods take no locks; a class
  * is built before it is used from more than one thread, and an object is

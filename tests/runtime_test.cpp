@@ -191,6 +191,31 @@ TEST_F(Runtime, RefusedDescriptionsFillNothing) {
     EXPECT_EQ(kaldo::test::allocStats().live, 0);
 }
 
+// The ancestors of a class may hold up to TEV_MAX_DATA_WORDS words of
+// instance data (the header word is not data): a class below exactly that
+// much is built and reaches its data after them; one word more is refused.
+TEST_F(Runtime, AncestorDataUpToTheLimitIsAccepted) {
+    static tevWord atCd[1], atCcd[2], belowAtCd[1], belowAtCcd[2];
+    static tevWord pastCd[1], pastCcd[2], belowPastCd[1], belowPastCcd[2];
+    static const auto atLimit = describe("RtDataAtLimit", "TEVObject", TEV_MAX_DATA_WORDS, 0, atCd, atCcd);
+    static const auto belowAt = describe("RtBelowDataAtLimit", "RtDataAtLimit", 1, 0, belowAtCd, belowAtCcd);
+    static const auto pastLimit = describe("RtDataPastLimit", "TEVObject", TEV_MAX_DATA_WORDS + 1, 0, pastCd, pastCcd);
+    static const auto belowPast = describe("RtBelowDataPastLimit", "RtDataPastLimit", 1, 0, belowPastCd, belowPastCcd);
+    ASSERT_NE(tevBuildClass(1, &atLimit, 3, 2), 0u);
+    ASSERT_NE(tevBuildClass(1, &pastLimit, 3, 2), 0u);  // its own data is not limited
+    ASSERT_NE(tevBuildClass(1, &belowAt, 3, 2), 0u);
+    EXPECT_EQ(tevBuildClass(1, &belowPast, 3, 2), 0u);
+    EXPECT_EQ(belowPastCd[0] | belowPastCcd[0] | belowPastCcd[1], 0u);
+    kaldo::test::adoptPermanentBlocks();
+
+    tevWord obj = TEVClass_tevNew(belowAtCd[0]);
+    EXPECT_EQ(tevClassInstanceSize(belowAtCd[0]), (TEV_MAX_DATA_WORDS + 2) * sizeof(tevWord));
+    EXPECT_EQ(reinterpret_cast<tevWord>(tevData(belowAtCcd, obj)),
+              obj + (TEV_MAX_DATA_WORDS + 1) * sizeof(tevWord));
+    EXPECT_EQ(reinterpret_cast<tevWord>(tevData(atCcd, obj)), obj + sizeof(tevWord));
+    TEVObject_tevFree(obj);
+}
+
 TEST_F(Runtime, ResolveParentGivesTheParentsImplementation) {
     tevWord leaf = TEVClass_tevNew(leafData[0]);
     tevProc midsA = tevResolveParent(leafCData[0], 1, baseData[1]);  // Mid inherits Base's a
