@@ -295,12 +295,11 @@ public:
 
     // The row of obj (not 0), made when absent.
     Row &at(tevWord obj) {
+        if (Row *r = find(obj)) return *r;
         if (2 * (used_ + 1) > capacity_) grow();
         Row &r = slot(obj);
-        if (!r.obj) {
-            r = Row{obj, 0, Kept};
-            ++used_;
-        }
+        r = Row{obj, 0, Kept};
+        ++used_;
         return r;
     }
     // The row of obj, or nullptr.
@@ -312,7 +311,9 @@ public:
 
 private:
     Row &slot(tevWord obj) {
-        size_t i = (static_cast<size_t>(obj) >> 3) * 0x9E3779B1u & (capacity_ - 1);
+        size_t h = static_cast<size_t>(obj);
+        h = (h ^ h >> 4) * 0x9E3779B1u;  // addresses are aligned: mix the low bits
+        size_t i = (h ^ h >> 15) & (capacity_ - 1);
         while (rows_[i].obj && rows_[i].obj != obj) i = (i + 1) & (capacity_ - 1);
         return rows_[i];
     }
@@ -363,7 +364,8 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
         for (tevWord m = w.next(); m;) {
             PurgeRecord::Row &r = record.at(m);
             if (r.state == PurgeRecord::Released) {
-                // Filed by the test during the walk: gone, never tested.
+                // Met again after its release (the test filed it anew):
+                // taken out, never tested.
             } else if (fn(m) || r.state == PurgeRecord::Selected) {
                 if (r.state == PurgeRecord::Kept) ++pending;
                 r.state = PurgeRecord::Selected;
