@@ -1,7 +1,7 @@
 /*
  * tev.h -- the TEV object-model runtime (libtev.so.1, version 1.4).
  *
- * The runtime builds classes from static class descriptions, supplies the
+ * The runtime builds classes from class descriptions, supplies the
  * method entries through which every method is called, gives each class an
  * accessor for the instance data it introduced, resolves parent
  * implementations, makes and releases instances, and owns the allocator.
@@ -25,12 +25,12 @@
  *
  * Limits of this runtime (a build beyond them is refused with 0): all the
  * classes of the process introduce at most TEV_MAX_METHODS (4096) slots in
- * all (maxMethods of each, the root classes' 4 included), and the instance
- * data of a class's ancestors (the words between the header
- * word and the class's own data, alignment padding included) spans at most
- * TEV_MAX_DATA_WORDS words; the class's own data is not limited. Method
- * entries and data accessors are precompiled stubs, so no code is generated
- * at run time.
+ * all (maxMethods of each, the root classes' 4 included), since every
+ * method of every class has an entry of its own; and the instance data of a
+ * class's ancestors (the words between the header word and the class's own
+ * data, alignment padding included) spans at most TEV_MAX_DATA_WORDS words;
+ * the class's own data is not limited. Method entries and data accessors
+ * are precompiled stubs, so no code is generated at run time.
  *
  * Threads: none. Building classes and calling methods take no locks; a class
  * is built before it is used from more than one thread, and an object is
