@@ -37,21 +37,15 @@ inline tevWord word(const void *p) { return reinterpret_cast<tevWord>(p); }
 
 // The name of the method at table index i of class c, or null.
 const char *methodName(const ClassRec *c, size_t i) {
-    for (const ClassRec *a = c; a; a = a->parent) {
-        if (i < a->firstIndex) continue;
-        int32_t slot = static_cast<int32_t>(i - a->firstIndex) + 1;
-        const tevClassDescription *d = a->desc;
-        for (int32_t k = 0; slot <= d->maxMethods && k < d->methodCount; ++k)
-            if (d->methods[k].slot == slot) return d->methods[k].name;
-        return nullptr;
-    }
+    for (const ClassRec *a = c; a; a = a->parent)
+        if (i - a->firstIndex < a->methodCount) return a->methods[i - a->firstIndex].name;
     return nullptr;
 }
 
 template <size_t I>
 tevWord releasedProc(tevWord self, tevWord, tevWord, tevWord) {
     const auto *c = reinterpret_cast<const ClassRec *>(reinterpret_cast<tevWord *>(self)[1]);
-    const char *cls = c->desc->className;
+    const char *cls = c->name;
     const char *name = methodName(c, I);
     if (I == freeIndex)
         std::fprintf(stderr, "tev: %s::tevFree: object 0x%lx released twice\n", cls,

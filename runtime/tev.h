@@ -1,7 +1,7 @@
 /*
  * tev.h -- the TEV object-model runtime (libtev.so.1, version 1.4).
  *
- * The runtime builds classes from static class descriptions, supplies the
+ * The runtime builds classes from class descriptions, supplies the
  * method entries through which every method is called, gives each class an
  * accessor for the instance data it introduced, resolves parent
  * implementations, makes and releases instances, and owns the allocator.
@@ -32,11 +32,14 @@
  * allocator gets each block at once (it counts them) and keeps released
  * blocks from reuse itself if it wants such calls caught.
  *
- * Limits of this runtime (a build beyond them is refused with 0): a class
- * and its ancestors introduce at most TEV_MAX_METHODS methods in all, and
- * the instance data of a class's ancestors spans at most TEV_MAX_DATA_WORDS
- * words. Method entries and data accessors are precompiled stubs, so no code
- * is generated at run time.
+ * Limits of this runtime (a build beyond them is refused with 0): all the
+ * classes of the process introduce at most TEV_MAX_METHODS (4096) slots in
+ * all (maxMethods of each, the root classes' 4 included), since every
+ * method of every class has an entry of its own; and the instance data of a
+ * class's ancestors (the words between the header word and the class's own
+ * data, alignment padding included) spans at most TEV_MAX_DATA_WORDS words;
+ * the class's own data is not limited. Method entries and data accessors
+ * are precompiled stubs, so no code is generated at run time.
  *
  * Threads. Classes may be built and used from any thread. Each class is
  * built exactly once under the runtime's lock, however many threads race
@@ -65,7 +68,7 @@ typedef uintptr_t tevWord;
 typedef tevWord (*tevProc)(tevWord self, tevWord a1, tevWord a2, tevWord a3);
 typedef void *(*tevDataAccessor)(tevWord obj);
 
-enum { TEV_MAX_METHODS = 1024, TEV_MAX_DATA_WORDS = 1024 };
+enum { TEV_MAX_METHODS = 4096, TEV_MAX_DATA_WORDS = 1024 };
 
 typedef struct tevMethodInfo {
     int32_t resultKind;      /* 10: a one-byte result */
@@ -120,19 +123,27 @@ tevWord TEVObjectNewClass(int32_t major, int32_t minor);
 
 /* Builds the class that d describes, below its parent (found by name among
    the built classes), and fills d->classData and d->cclassData.
+   The description and everything it points to (names, descriptors, method
+   and override lists, method information) need live only during the call:
+   the runtime keeps copies of what it reads later. The two tables it fills
+   must live as long as the class, since clients read them.
    Version rule: major 0 accepts any version; otherwise major must equal the
    description's and minor must not exceed it. It is applied to every
-   request; a repeated request that passes gives the existing class object.
+   request; a repeated request (the same class name and the same classData
+   table, from any description) that passes gives the existing class object.
    Refused with 0, filling nothing: a failed version rule, layout other than
    4, a parent not built, an override naming no method of an ancestor, a
    slot outside 1..maxMethods or given twice, a null procedure, another
-   class of the same name, or a class beyond the limits above. */
+   class of the same name (another classData table), or a class beyond the
+   limits above. */
 tevWord tevBuildClass(int32_t flags, const tevClassDescription *d,
                       int32_t major, int32_t minor);
 
 /* The parent class's implementation of the method behind `entry`.
-   parentTable is a class's CClassData[0]; parentNumber is 1. Gives NULL when
-   the parent has no such method or parentNumber is not 1. Resolve once and
+   parentTable is a class's CClassData[0]; parentNumber is 1. Every method
+   of every class has an entry of its own, so an entry names one method;
+   NULL when that method is not the parent's or one of its ancestors' (also
+   for a value that is no entry), or parentNumber is not 1. Resolve once and
    keep the result: this scans the runtime's entries. */
 tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entry);
 
@@ -156,7 +167,8 @@ tevWord tevClassFind(const char *name);
 /* Name and parent class object of a class object (NULL and 0 for 0). */
 const char *tevClassName(tevWord cls);
 tevWord tevClassParent(tevWord cls);
-/* 1 when obj is an instance of cls or of a class below it, else 0. */
+/* 1 when obj is an instance of cls or of a class below it, else 0 (also
+   when cls is 0 or an object that is no class object). Constant time. */
 int32_t tevIsA(tevWord obj, tevWord cls);
 /* Bytes of a whole instance, header included. */
 size_t tevClassInstanceSize(tevWord cls);

@@ -33,21 +33,40 @@ namespace tev {
 
 struct ClassRec;
 
+// Table indices are numbered process-wide: each class's introduced slots
+// take the next free indices when it is built, so every method of every
+// class has an index (and an entry stub) of its own. A table is sized to the
+// largest index of its class's chain; indices of methods of classes outside
+// the chain are holes that answer 0.
 struct MethodTable {
     ClassRec *owner;
     uint32_t count;
     tevProc proc[1];  // count entries; the block is sized to fit them
 };
 
+// What the runtime keeps of one introduced slot (copied from the class
+// description at the build: the description need not outlive the build).
+struct MethodRec {
+    const char *name;          // nullptr: the class has no method in this slot
+    const char *descriptor;
+    const tevMethodInfo *info; // &infoCopy, or nullptr
+    tevMethodInfo infoCopy;
+};
+
 struct ClassRec {
-    MethodTable *header;  // the class object is a TEVClass instance
-    const tevClassDescription *desc;
+    MethodTable *header;   // the class object is a TEVClass instance
+    const char *name;      // the runtime's copy
     ClassRec *parent;
     ClassRec *nextBuilt;   // registry of built classes
     MethodTable *table;
     uint32_t firstIndex;   // table index of this class's slot 1
     size_t dataOffset;     // bytes from the object's start to its data
     size_t instanceSize;   // bytes of a whole instance
+    const tevWord *classData;  // the class's exported table: a repeated build names it
+    uint32_t methodCount;      // slots the class introduces (maxMethods)
+    const MethodRec *methods;  // [methodCount], slot s at methods[s - 1]
+    uint32_t depth;            // 0 for TEVObject
+    ClassRec *const *ancestors;  // [depth + 1]: the ancestor at each depth, this last
 };
 
 inline MethodTable *tableOf(tevWord obj) { return *reinterpret_cast<MethodTable **>(obj); }

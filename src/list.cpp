@@ -372,20 +372,23 @@ int32_t seqPour(tevWord self, tevWord container) {
     return 1;
 }
 
+// A null function: nothing is called, nothing changes (as in every class).
 void seqApply(tevWord self, kaldoApplyFn apply) {
+    if (!apply) return;
     for (kaldo::Walk w(self); tevWord m = w.next();) apply(m);
 }
 
 // Each member is tested once; a selected one leaves through the Iterator's
 // freeAndNext, which lands on its follower.
 void seqPurge(tevWord self, kaldoTestFn test) {
+    if (!test) return;
     kaldo::Walk w(self);
     for (tevWord m = w.next(); m;) m = test(m) ? Iterator_freeAndNext(w.iterator()) : w.next();
 }
 
 // Only a List (or below) has seqAddLast; any other target is left alone.
 void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
-    if (!tevIsA(target, ListClassData[0])) return;
+    if (!test || !tevIsA(target, ListClassData[0])) return;
     eachMemberOf(target, self, [&](tevWord m) {
         if (test(m)) List_seqAddLast(target, m);
     });

@@ -53,6 +53,8 @@
  *    fewer than n stand there; position 0 or a position holding no member
  *    answers 0 and makes nothing.
  *  - seqCollect adds nothing when target is not a List (or below it).
+ *  - seqApply, seqPurge and seqCollect given a null function call nothing
+ *    and change nothing (no Iterator is made).
  *  - seqClear keeps Sequence's default: it changes nothing, as callers of
  *    the existing interface expect. To empty a list use seqRemoveFirstN
  *    (or seqFreeFirstN) with the count, or seqPurge.
