@@ -232,13 +232,16 @@ private:
     F *saved_;
 };
 
+template <class T, class = void> struct HasArrow : std::false_type {};
+template <class T> struct HasArrow<T, std::void_t<decltype(std::declval<const T &>().operator->())>> : std::true_type {};
+
 // A result that is a reference or -1 (all bits set) read as a reference or 0.
 inline Word orNull(Word w) noexcept { return w == ~Word(0) ? 0 : w; }
 
 }  // namespace detail
 
 // The three bulk operations with a C++ callable: apply, purge, collect.
-#define KALDO_BULK_OPS(Apply, Purge, Collect, Target)                                       \
+#define KALDO_BULK_OPS(Apply, Purge, Collect)                                               \
     template <class F> void forEach(F f) const {                                            \
         detail::Callback<M, F> c(f);                                                        \
         Apply(this->w_, &detail::Callback<M, F>::apply);                                    \
@@ -247,7 +250,7 @@ inline Word orNull(Word w) noexcept { return w == ~Word(0) ? 0 : w; }
         detail::Callback<M, F> c(f);                                                        \
         Purge(this->w_, &detail::Callback<M, F>::test);                                     \
     }                                                                                       \
-    template <class F> void copyIf(F f, const Target &target) const {                       \
+    template <class F> void copyIf(F f, const Object &target) const {                       \
         detail::Callback<M, F> c(f);                                                        \
         Collect(this->w_, &detail::Callback<M, F>::test, target.get());                     \
     }
@@ -269,7 +272,11 @@ public:
     /** Walks container from position 0 and steps onto the first member. */
     explicit Cursor(const Object &container);
     M operator*() const noexcept { return value_; }
-    const M *operator->() const noexcept { return &value_; }
+    /** The member's own operator-> when it has one (a Member's T), else the M. */
+    auto operator->() const noexcept {
+        if constexpr (detail::HasArrow<M>::value) return value_;
+        else return &value_;
+    }
     Cursor &operator++() {
         value_ = M(Backward ? Iterator_previous(it_.get()) : Iterator_next(it_.get()));
         return *this;
@@ -409,7 +416,7 @@ public:
     /** seqPour: adds the members of other at the end; the class's answer. */
     int32_t append(const Object &other) const { return Sequence_seqPour(this->w_, other.get()); }
     // seqApply, seqPurge, seqCollect
-    KALDO_BULK_OPS(Sequence_seqApply, Sequence_seqPurge, Sequence_seqCollect, Object)
+    KALDO_BULK_OPS(Sequence_seqApply, Sequence_seqPurge, Sequence_seqCollect)
 };
 
 /** The release rule of an Array copy: empty its slots, then release it. */
@@ -548,7 +555,7 @@ public:
     using Container<M>::remove;
     void insertAll(const Object &other) const { Set_setPour(this->w_, other.get()); } ///< setPour
     // setApply, setPurge, setCollect
-    KALDO_BULK_OPS(Set_setApply, Set_setPurge, Set_setCollect, Set<>)
+    KALDO_BULK_OPS(Set_setApply, Set_setPurge, Set_setCollect)
     M memberAt(Token t) const { return M(Set_setGetMember(this->w_, t)); }             ///< setGetMember
     Token find(const M &obj) const { return Set_setFind(this->w_, obj.get()); }        ///< setFind
     M unlink(Token t) const { return M(Set_setDelete(this->w_, t)); }                  ///< setDelete
@@ -629,7 +636,7 @@ public:
     M find(const Key &key) const { return M(Dictionary_dictFind(this->w_, key.get())); }   ///< dictFind
     void insertAll(const Object &source) const { Dictionary_dictPour(this->w_, source.get()); } ///< dictPour
     // dictApply, dictPurge, dictCollect
-    KALDO_BULK_OPS(Dictionary_dictApply, Dictionary_dictPurge, Dictionary_dictCollect, Object)
+    KALDO_BULK_OPS(Dictionary_dictApply, Dictionary_dictPurge, Dictionary_dictCollect)
     /** The entry at a token (a walk's cursor.token()). */
     Entry<M> entryAt(Token t) const { return Entry<M>(t); }
 };
