@@ -642,8 +642,11 @@ public:
 };
 
 /** @cond detail */
-// The typed methods of a string-keyed and of an integer-keyed dictionary.
-#define KALDO_STRING_KEYED(Cls, Add, Remove, Find, GetKey)                                   \
+// The class object and typed methods of a string-keyed and of an
+// integer-keyed dictionary below Base.
+#define KALDO_STRING_KEYED(Cls, Base, Add, Remove, Find, GetKey)                             \
+    using Base<M>::Base;                                                                     \
+    KALDO_LIBRARY_CLASS(Cls, Cls)                                                            \
     using Dictionary<M>::add;                                                                \
     using Dictionary<M>::remove;                                                             \
     using Dictionary<M>::find;                                                               \
@@ -652,7 +655,9 @@ public:
     M find(detail::CStr key) const { return M(Cls##_##Find(this->w_, key)); }                \
     const char *keyAt(const Object &iter) const { return Cls##_##GetKey(this->w_, iter.get()); } \
     template <bool B> const char *keyAt(const Cursor<M, B> &c) const { return keyAt(c.iterator()); }
-#define KALDO_INT_KEYED(Cls, Add, Remove, Find)                                              \
+#define KALDO_INT_KEYED(Cls, Base, Add, Remove, Find)                                        \
+    using Base<M>::Base;                                                                     \
+    KALDO_LIBRARY_CLASS(Cls, Cls)                                                            \
     using Dictionary<M>::add;                                                                \
     using Dictionary<M>::remove;                                                             \
     using Dictionary<M>::find;                                                               \
@@ -673,9 +678,7 @@ public:
 template <class M = Object>
 class CharDictionary : public Dictionary<M> {
 public:
-    using Dictionary<M>::Dictionary;
-    KALDO_LIBRARY_CLASS(CharDictionary, CharDictionary)
-    KALDO_STRING_KEYED(CharDictionary, charDictAdd, charDictRemove, charDictFind, charDictGetKey)
+    KALDO_STRING_KEYED(CharDictionary, Dictionary, charDictAdd, charDictRemove, charDictFind, charDictGetKey)
 };
 
 /**
@@ -685,9 +688,7 @@ public:
 template <class M = Object>
 class IntDictionary : public Dictionary<M> {
 public:
-    using Dictionary<M>::Dictionary;
-    KALDO_LIBRARY_CLASS(IntDictionary, IntDictionary)
-    KALDO_INT_KEYED(IntDictionary, intDictAdd, intDictRemove, intDictFind)
+    KALDO_INT_KEYED(IntDictionary, Dictionary, intDictAdd, intDictRemove, intDictFind)
 };
 
 /** IdentityDict (id.h): contains and countOf compare references. */
@@ -702,18 +703,14 @@ public:
 template <class M = Object>
 class ICharDictionary : public IdentityDict<M> {
 public:
-    using IdentityDict<M>::IdentityDict;
-    KALDO_LIBRARY_CLASS(ICharDictionary, ICharDictionary)
-    KALDO_STRING_KEYED(ICharDictionary, iCharDictAdd, iCharDictRemove, iCharDictFind, iCharDictGetKey)
+    KALDO_STRING_KEYED(ICharDictionary, IdentityDict, iCharDictAdd, iCharDictRemove, iCharDictFind, iCharDictGetKey)
 };
 
 /** IIntDictionary (idictint.h): IntDictionary's methods (iIntDict...) on an IdentityDict. */
 template <class M = Object>
 class IIntDictionary : public IdentityDict<M> {
 public:
-    using IdentityDict<M>::IdentityDict;
-    KALDO_LIBRARY_CLASS(IIntDictionary, IIntDictionary)
-    KALDO_INT_KEYED(IIntDictionary, iIntDictAdd, iIntDictRemove, iIntDictFind)
+    KALDO_INT_KEYED(IIntDictionary, IdentityDict, iIntDictAdd, iIntDictRemove, iIntDictFind)
 };
 
 /** @cond detail */

@@ -37,9 +37,10 @@ struct Named {
 };
 using NamedObj = kaldo::Member<Named>;
 
-// A member type compared through its operators instead.
+// A member type compared through its operators instead, aligned beyond a
+// word so that its place in the instance data must be aligned for it.
 struct Pt {
-    int x = 0;
+    alignas(16) int x = 0;
     bool operator==(const Pt &o) const { return x == o.x; }
     bool operator>(const Pt &o) const { return x > o.x; }
 };
@@ -150,6 +151,8 @@ TEST_F(CppTest, MemberObjectLivesInTheInstance) {
     EXPECT_STREQ(tevClassName(PtObj::classObject()), "kaldo::Member<{anonymous}::Pt>");
 
     auto a = PtObj::make(Pt{4}), b = PtObj::make(Pt{4}), c = PtObj::make(Pt{5});
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&*a) % 16, 0u);
+    EXPECT_EQ(b->x, 4);
     EXPECT_TRUE(a.isSame(b));
     EXPECT_FALSE(a.isSame(c));
     EXPECT_EQ(c.compare(a), 1);
