@@ -16,10 +16,16 @@
 #include <kaldo/kaldo.hpp>
 
 #include <sys/stat.h>
-#include <time.h>
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -79,10 +85,9 @@ public:
     }
     void update(long long done) {
         if (!tty_ || (total_ >= 0 ? total_ : done) <= progressThreshold) return;
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (shown_ && now.tv_sec - last_ < 1) return;
-        last_ = now.tv_sec;
+        auto now = std::chrono::steady_clock::now();
+        if (shown_ && now - last_ < std::chrono::seconds(1)) return;
+        last_ = now;
         shown_ = true;
         if (total_ >= 0)
             std::fprintf(stderr, "\rwordstat: %lld of %lld MB read", done / 1000000, total_ / 1000000);
@@ -95,7 +100,7 @@ private:
     long long total_;
     bool tty_;
     bool shown_ = false;
-    time_t last_ = 0;
+    std::chrono::steady_clock::time_point last_;
 };
 
 class Counts {
