@@ -23,6 +23,7 @@ foreach(example kaldo_walk wordstat)
   set_target_properties(${example} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KALDO_WIN_BIN})
   target_link_options(${example} PRIVATE ${KALDO_WIN_LINK})
 endforeach()
+target_link_options(wordstat PRIVATE -static)  # libstdc++ and winpthread in
 
 option(KALDO_WINDOWS_TESTS "Build the Windows tests (run under Wine)" ON)
 if(KALDO_WINDOWS_TESTS)

@@ -415,7 +415,7 @@ public:
     void reverse() const { Sequence_seqReverse(this->w_); }                           ///< seqReverse
     /** seqPour: adds the members of other at the end; the class's answer. */
     int32_t append(const Object &other) const { return Sequence_seqPour(this->w_, other.get()); }
-    // seqApply, seqPurge, seqCollect
+    // forEach: seqApply, eraseIf: seqPurge (releases), copyIf: seqCollect
     KALDO_BULK_OPS(Sequence_seqApply, Sequence_seqPurge, Sequence_seqCollect)
 };
 
@@ -554,7 +554,7 @@ public:
     using Container<M>::erase;
     using Container<M>::remove;
     void insertAll(const Object &other) const { Set_setPour(this->w_, other.get()); } ///< setPour
-    // setApply, setPurge, setCollect
+    // forEach: setApply, eraseIf: setPurge (releases), copyIf: setCollect
     KALDO_BULK_OPS(Set_setApply, Set_setPurge, Set_setCollect)
     M memberAt(Token t) const { return M(Set_setGetMember(this->w_, t)); }             ///< setGetMember
     Token find(const M &obj) const { return Set_setFind(this->w_, obj.get()); }        ///< setFind
@@ -635,7 +635,7 @@ public:
     M removeAny() const { return M(Dictionary_dictRemoveAny(this->w_)); }                   ///< dictRemoveAny
     M find(const Key &key) const { return M(Dictionary_dictFind(this->w_, key.get())); }   ///< dictFind
     void insertAll(const Object &source) const { Dictionary_dictPour(this->w_, source.get()); } ///< dictPour
-    // dictApply, dictPurge, dictCollect
+    // forEach: dictApply, eraseIf: dictPurge (releases), copyIf: dictCollect
     KALDO_BULK_OPS(Dictionary_dictApply, Dictionary_dictPurge, Dictionary_dictCollect)
     /** The entry at a token (a walk's cursor.token()). */
     Entry<M> entryAt(Token t) const { return Entry<M>(t); }
