@@ -772,7 +772,10 @@ class CppClass {
 
 public:
     static Word classObject() {
-        if (!classData[0]) build();
+        if (!classData[0] && !attempted) {
+            attempted = true;  // a refused build is not tried again
+            build();
+        }
         return classData[0];
     }
     static T *object(Word obj) {
@@ -829,13 +832,16 @@ private:
 
     static void build() {
         Kind::buildParent();
-        if constexpr (HasClassName<T>::value) name = T::kaldoClassName;
-        else name.assign(Kind::prefix).append(typeName<T>()).append(">");
+        // The name is made once and never destroyed: the class outlives
+        // every static object, and so must what the runtime points at.
+        auto *name = new std::string;
+        if constexpr (HasClassName<T>::value) name->assign(T::kaldoClassName);
+        else name->assign(Kind::prefix).append(typeName<T>()).append(">");
         int32_t n = 0;
         overrides[n++] = {"TEVObject::tevInit", &init};
         overrides[n++] = {"TEVObject::tevUninit", &uninit};
         n = Kind::template addOverrides<T, CppClass>(overrides, n);
-        description = {4, name.c_str(), Kind::parent, 1, 0, static_cast<int32_t>(bytes),
+        description = {4, name->c_str(), Kind::parent, 1, 0, static_cast<int32_t>(bytes),
                        static_cast<int32_t>(sizeof(Word)), 0, classData, cclassData, 0, nullptr,
                        n, overrides};
         if (!tevBuildClass(1, &description, 1, 0)) return;
@@ -847,8 +853,8 @@ private:
     static inline Word cclassData[2];
     static inline tevOverrideDescription overrides[2 + Kind::maxOverrides];
     static inline tevClassDescription description;
-    static inline std::string name;
     static inline tevProc parentInit, parentUninit;
+    static inline bool attempted = false;
     static inline thread_local Pending *pending = nullptr;
 };
 

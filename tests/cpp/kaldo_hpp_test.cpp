@@ -46,6 +46,12 @@ struct Pt {
 };
 using PtObj = kaldo::Member<Pt>;
 
+// A member type whose class name is taken already: its class is refused.
+struct Clash {
+    static constexpr const char *kaldoClassName = "Array";
+    bool operator==(const Clash &) const { return true; }
+};
+
 class CppTest : public Fixture {
 protected:
     void SetUp() override {
@@ -157,6 +163,8 @@ TEST_F(CppTest, MemberObjectLivesInTheInstance) {
     EXPECT_FALSE(a.isSame(c));
     EXPECT_EQ(c.compare(a), 1);
     EXPECT_EQ(a.compare(c), 0);
+    EXPECT_FALSE(kaldo::Member<Clash>::make());  // a refused class makes nothing
+    EXPECT_FALSE(kaldo::Member<Clash>::classObject());
     auto n = Owned<>::adopt(makeNum(4));  // another class is never the same
     EXPECT_FALSE(a.isSame(n));
     EXPECT_EQ(a.compare(n), 0);
