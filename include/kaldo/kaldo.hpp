@@ -834,7 +834,7 @@ private:
         Kind::buildParent();
         // The name is made once and never destroyed: the class outlives
         // every static object, and so must what the runtime points at.
-        auto *name = new std::string;
+        name = new std::string;
         if constexpr (HasClassName<T>::value) name->assign(T::kaldoClassName);
         else name->assign(Kind::prefix).append(typeName<T>()).append(">");
         int32_t n = 0;
@@ -855,6 +855,7 @@ private:
     static inline tevClassDescription description;
     static inline tevProc parentInit, parentUninit;
     static inline bool attempted = false;
+    static inline std::string *name = nullptr;
     static inline thread_local Pending *pending = nullptr;
 };
 
