@@ -21,15 +21,6 @@
 #include <mimalloc.h>
 #endif
 
-namespace tev {
-
-[[noreturn]] void outOfMemory(size_t bytes) {
-    std::fprintf(stderr, "tev: out of memory (%lu bytes)\n", static_cast<unsigned long>(bytes));
-    std::abort();
-}
-
-}  // namespace tev
-
 namespace {
 
 #ifdef TEV_MIMALLOC
@@ -55,13 +46,13 @@ void *defaultRealloc(void *block, size_t bytes) {
     return p;
 }
 
-void defaultFree(void *block) { sysFree(block); }
-
 }  // namespace
 
-#define TEV_DATA __attribute__((visibility("default")))
+void tev::defaultFree(void *block) { sysFree(block); }
+
+#define TEV_DATA TEV_EXPORT
 extern "C" {
 TEV_DATA void *(*tevMemAlloc)(size_t) = defaultAlloc;
 TEV_DATA void *(*tevMemRealloc)(void *, size_t) = defaultRealloc;
-TEV_DATA void (*tevMemFree)(void *) = defaultFree;
+TEV_DATA void (*tevMemFree)(void *) = tev::defaultFree;
 }
