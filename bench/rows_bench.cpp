@@ -26,10 +26,17 @@ namespace {
 using namespace bench;
 using benchmark::DoNotOptimize;
 
-// Registers the peers BM_<row>_Std and BM_<row>_GLib.
-#define PEERS(row, ...) \
-    BENCHMARK(BM_##row##_Std) __VA_ARGS__;                                         \
+// Registers a row: BM_<row>_Kaldo and its peers BM_<row>_Std and
+// BM_<row>_GLib; ALLOCATOR_ROW also KALDO under each allocator (peers.h).
+#define PEERS(row, ...)                   \
+    BENCHMARK(BM_##row##_Std) __VA_ARGS__; \
     BENCHMARK(BM_##row##_GLib) __VA_ARGS__
+#define ROW(row, ...)                       \
+    BENCHMARK(BM_##row##_Kaldo) __VA_ARGS__; \
+    PEERS(row, __VA_ARGS__)
+#define ALLOCATOR_ROW(row, ...)                              \
+    KALDO_BENCH_ALLOCATORS(BM_##row##_Kaldo, __VA_ARGS__); \
+    PEERS(row, __VA_ARGS__)
 
 constexpr int32_t kMillion = 1000000;
 constexpr int32_t kDictKeys = 200000;
@@ -71,8 +78,7 @@ void BM_Call_GLib(benchmark::State &state) {
     }
     bench_gobj_free(o);
 }
-BENCHMARK(BM_Call_Kaldo);
-PEERS(Call);
+ROW(Call);
 
 // ---- Make and release a small instance, 1024 alive ----------------------
 
@@ -113,8 +119,7 @@ void BM_Make_GLib(benchmark::State &state) {
     }
     for (auto r : ring) g_slice_free(GObjRec, r);
 }
-KALDO_BENCH_ALLOCATORS(BM_Make_Kaldo);
-PEERS(Make);
+ALLOCATOR_ROW(Make);
 
 // ---- Array: 1M seqPut, 10M seqAt, seqReverse -----------------------------
 
@@ -156,8 +161,7 @@ void BM_Array_GLib(benchmark::State &state) {
     g_ptr_array_free(v, TRUE);
     freeObjs(m);
 }
-BENCHMARK(BM_Array_Kaldo)->Unit(benchmark::kMillisecond);
-PEERS(Array, ->Unit(benchmark::kMillisecond));
+ROW(Array, ->Unit(benchmark::kMillisecond));
 
 // ---- List ends: 1M seqAddLast, then 1M seqRemoveFirst --------------------
 
@@ -194,8 +198,7 @@ void BM_ListEnds_GLib(benchmark::State &state) {
     }
     freeObjs(m);
 }
-KALDO_BENCH_ALLOCATORS(BM_ListEnds_Kaldo, ->Unit(benchmark::kMillisecond));
-PEERS(ListEnds, ->Unit(benchmark::kMillisecond));
+ALLOCATOR_ROW(ListEnds, ->Unit(benchmark::kMillisecond));
 
 // ---- Iterator walks of 1M members -----------------------------------------
 
@@ -238,8 +241,7 @@ void BM_ListWalk_GLib(benchmark::State &state) {
     g_queue_free(q);
     freeObjs(m);
 }
-BENCHMARK(BM_ListWalk_Kaldo)->Unit(benchmark::kMillisecond);
-PEERS(ListWalk, ->Unit(benchmark::kMillisecond));
+ROW(ListWalk, ->Unit(benchmark::kMillisecond));
 
 void BM_ArrayWalk_Kaldo(benchmark::State &state) {
     std::vector<tevWord> m = makeNums(kMillion);
@@ -272,8 +274,7 @@ void BM_ArrayWalk_GLib(benchmark::State &state) {
     g_ptr_array_free(v, TRUE);
     freeObjs(m);
 }
-BENCHMARK(BM_ArrayWalk_Kaldo)->Unit(benchmark::kMillisecond);
-PEERS(ArrayWalk, ->Unit(benchmark::kMillisecond));
+ROW(ArrayWalk, ->Unit(benchmark::kMillisecond));
 
 // ---- Dictionaries: 200k adds, 5 x 200k finds, 200k removes -----------------
 
@@ -318,8 +319,7 @@ void BM_IntDict_GLib(benchmark::State &state) {
     }
     freeObjs(m);
 }
-KALDO_BENCH_ALLOCATORS(BM_IntDict_Kaldo, ->Unit(benchmark::kMillisecond));
-PEERS(IntDict, ->Unit(benchmark::kMillisecond));
+ALLOCATOR_ROW(IntDict, ->Unit(benchmark::kMillisecond));
 
 // Each peer keeps its own copy of every key, as a CharDictionary does.
 void BM_CharDict_Kaldo(benchmark::State &state) {
@@ -363,8 +363,7 @@ void BM_CharDict_GLib(benchmark::State &state) {
     }
     freeObjs(m);
 }
-BENCHMARK(BM_CharDict_Kaldo)->Unit(benchmark::kMillisecond);
-PEERS(CharDict, ->Unit(benchmark::kMillisecond));
+ROW(CharDict, ->Unit(benchmark::kMillisecond));
 
 // ---- Set: 100k rounds of 32 setAdd and 64 isMember -------------------------
 // Each round fills a new set with 32 members and asks 64 other objects, 32
@@ -415,8 +414,7 @@ void BM_Set_GLib(benchmark::State &state) {
     freeObjs(members);
     freeObjs(probes);
 }
-BENCHMARK(BM_Set_Kaldo)->Unit(benchmark::kMillisecond);
-PEERS(Set, ->Unit(benchmark::kMillisecond));
+ROW(Set, ->Unit(benchmark::kMillisecond));
 
 // ---- Word frequencies of a 20 MB text ---------------------------------------
 // Each word is cut into a buffer of the caller's, looked up, and counted in
@@ -491,8 +489,7 @@ void BM_Words_GLib(benchmark::State &state) {
         freeObjs(counters);
     }
 }
-KALDO_BENCH_ALLOCATORS(BM_Words_Kaldo, ->Unit(benchmark::kMillisecond));
-PEERS(Words, ->Unit(benchmark::kMillisecond));
+ALLOCATOR_ROW(Words, ->Unit(benchmark::kMillisecond));
 
 // ---- Releasing a dictionary of n entries in n buckets -----------------------
 // O(n + b) shows as a time per entry that stays level while n grows.
