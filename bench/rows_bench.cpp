@@ -219,16 +219,19 @@ void BM_ListWalk_Kaldo(benchmark::State &state) {
     TEVObject_tevFree(l);  // a List releases its nodes, not its members
     freeNums(m);
 }
-void BM_ListWalk_Std(benchmark::State &state) {
+// The C++ peer of both walks: a range loop over the container.
+template <class Container>
+void stdWalk(benchmark::State &state) {
     std::vector<Obj *> m = makeObjs(kMillion);
-    std::list<Obj *> l(m.begin(), m.end());
+    Container c(m.begin(), m.end());
     for (auto _ : state) {
         int32_t n = 0;
-        for (Obj *o : l) n += o != nullptr;
+        for (Obj *o : c) n += o != nullptr;
         DoNotOptimize(n);
     }
     freeObjs(m);
 }
+void BM_ListWalk_Std(benchmark::State &state) { stdWalk<std::list<Obj *>>(state); }
 void BM_ListWalk_GLib(benchmark::State &state) {
     std::vector<Obj *> m = makeObjs(kMillion);
     GQueue *q = g_queue_new();
@@ -253,15 +256,7 @@ void BM_ArrayWalk_Kaldo(benchmark::State &state) {
     TEVObject_tevFree(it);
     TEVObject_tevFree(a);  // releases the members
 }
-void BM_ArrayWalk_Std(benchmark::State &state) {
-    std::vector<Obj *> v = makeObjs(kMillion);
-    for (auto _ : state) {
-        int32_t n = 0;
-        for (Obj *o : v) n += o != nullptr;
-        DoNotOptimize(n);
-    }
-    freeObjs(v);
-}
+void BM_ArrayWalk_Std(benchmark::State &state) { stdWalk<std::vector<Obj *>>(state); }
 void BM_ArrayWalk_GLib(benchmark::State &state) {
     std::vector<Obj *> m = makeObjs(kMillion);
     GPtrArray *v = g_ptr_array_sized_new(kMillion);
