@@ -13,7 +13,7 @@ struct ArrayData {
 };
 static_assert(sizeof(ArrayData) == 2 * sizeof(tevWord));
 
-ArrayData *data(tevWord self) { return kaldo::data<ArrayData>(ArrayCClassData, self); }
+ArrayData *data(tevWord self) { return KALDO_DATA(Array, ArrayData, self); }
 
 constexpr tevWord word = sizeof(tevWord);
 constexpr tevWord notFound = static_cast<tevWord>(-1);  // seqAt's -1, the whole word

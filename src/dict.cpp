@@ -19,7 +19,7 @@ struct DictData {
     kaldo::LongWord hashTableSize;   // 0 while there is no table
 };
 
-DictData *data(tevWord self) { return kaldo::data<DictData>(DictionaryCClassData, self); }
+DictData *data(tevWord self) { return KALDO_DATA(Dictionary, DictData, self); }
 
 tevWord *buckets(const DictData *d) { return reinterpret_cast<tevWord *>(d->a); }
 

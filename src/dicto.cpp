@@ -13,7 +13,7 @@ struct EntryData {
     tevWord nextEntry;
 };
 
-EntryData *data(tevWord self) { return kaldo::data<EntryData>(dictObjectCClassData, self); }
+EntryData *data(tevWord self) { return KALDO_DATA(dictObject, EntryData, self); }
 
 void dictSetObject(tevWord self, tevWord obj) { data(self)->object = obj; }
 void dictSetKey(tevWord self, tevWord key) { data(self)->key = key; }

@@ -12,7 +12,7 @@ struct IteratorData {
     tevWord container;  // not owned
 };
 
-IteratorData *data(tevWord self) { return kaldo::data<IteratorData>(IteratorCClassData, self); }
+IteratorData *data(tevWord self) { return KALDO_DATA(Iterator, IteratorData, self); }
 
 // The one shape of the six moving methods: step with Move, keep the token,
 // answer its value.

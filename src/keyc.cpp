@@ -12,7 +12,7 @@ struct KeyCharData {
     char *charKey;  // own copy from the runtime allocator, or 0
 };
 
-KeyCharData *data(tevWord self) { return kaldo::data<KeyCharData>(dictKeyCharCClassData, self); }
+KeyCharData *data(tevWord self) { return KALDO_DATA(dictKeyChar, KeyCharData, self); }
 
 // A key without a string reads as the empty one.
 const unsigned char *bytes(const char *s) {

@@ -10,7 +10,7 @@ struct KeyIntData {
     kaldo::LongWord intKey;
 };
 
-KeyIntData *data(tevWord self) { return kaldo::data<KeyIntData>(dictKeyIntCClassData, self); }
+KeyIntData *data(tevWord self) { return KALDO_DATA(dictKeyInt, KeyIntData, self); }
 
 void dictSetIntKey(tevWord self, int32_t key) { data(self)->intKey = key; }
 int32_t dictGetIntKey(tevWord self) { return data(self)->intKey; }

@@ -12,7 +12,7 @@ struct LinkData {
     tevWord next;
 };
 
-LinkData *data(tevWord self) { return kaldo::data<LinkData>(contLinkCClassData, self); }
+LinkData *data(tevWord self) { return KALDO_DATA(contLink, LinkData, self); }
 
 void setCurrent(tevWord self, tevWord obj) { data(self)->current = obj; }
 void setPrevious(tevWord self, tevWord link) { data(self)->previous = link; }

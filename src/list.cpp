@@ -18,7 +18,7 @@ struct ListData {
     tevWord tailLink;
 };
 
-ListData *data(tevWord self) { return kaldo::data<ListData>(ListCClassData, self); }
+ListData *data(tevWord self) { return KALDO_DATA(List, ListData, self); }
 
 tevWord head(tevWord self) { return data(self)->headLink; }
 tevWord tail(tevWord self) { return data(self)->tailLink; }

@@ -14,7 +14,7 @@ struct SetData {
     tevWord lastLink;   // oldest member's node
 };
 
-SetData *data(tevWord self) { return kaldo::data<SetData>(SetCClassData, self); }
+SetData *data(tevWord self) { return KALDO_DATA(Set, SetData, self); }
 
 constexpr tevWord refused = ~tevWord{0};  // -1 across the whole word
 
