@@ -179,6 +179,12 @@ inline bool runsOwn(tevWord obj, const tevWord *ownClassData) {
                       tev::recOf(own)->table->proc[methodIndex<IntroducerClassData, Slot>()];
 }
 
+// Whether obj's class runs procedure p for method Slot of IntroducerClassData.
+template <const tevWord *IntroducerClassData, int Slot>
+inline bool runs(tevWord obj, tevProc p) {
+    return procOf<IntroducerClassData, Slot>(obj) == p;
+}
+
 // Whether obj is an instance of exactly the library's class OwnClassData:
 // its table holds every procedure of that class (0 answers false).
 inline bool isExactly(tevWord obj, const tevWord *ownClassData) {

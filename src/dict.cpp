@@ -9,8 +9,11 @@
 #include "key.h"
 #include "keyc.h"
 #include "keyi.h"
+#include "layouts.h"
 
 namespace {
+
+namespace entry = kaldo::entry;
 
 constexpr int32_t defaultTableSize = 101;
 
@@ -43,12 +46,10 @@ void makeTable(DictData *d, int32_t size) {
     d->a = reinterpret_cast<tevWord>(block);
 }
 
-bool matches(tevWord entry, tevWord key) { return dictObject_dictMatch(entry, key) != 0; }
-
 // The first entry of the chain from head whose dictMatch of the key holds, or 0.
 tevWord searchChain(tevWord head, tevWord key) {
     tevWord e = head;
-    while (e && !matches(e, key)) e = dictObject_dictGetNext(e);
+    while (e && !entry::matches(e, key)) e = entry::next(e);
     return e;
 }
 
@@ -56,7 +57,7 @@ tevWord search(const DictData *d, tevWord key) { return searchChain(buckets(d)[b
 
 // Releases an unlinked entry and its key; the member stays.
 void releaseEntry(tevWord entry) {
-    kaldo::release(dictObject_dictGetKey(entry));
+    kaldo::release(entry::key(entry));
     kaldo::release(entry);
 }
 
@@ -91,7 +92,7 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     tevWord entry = KALDO_NEW(dictObject);
     dictObject_dictSetKey(entry, key);
     dictObject_dictSetObject(entry, obj);
-    dictObject_dictSetNext(entry, *head);
+    entry::setNext(entry, *head);
     *head = entry;
     return obj;
 }
@@ -100,7 +101,7 @@ tevWord dictFind(tevWord self, tevWord key) {
     const DictData *d = data(self);
     if (!key || !hasTable(d)) return 0;
     tevWord e = search(d, key);
-    return e ? dictObject_dictGetObject(e) : 0;
+    return e ? entry::object(e) : 0;
 }
 
 tevWord dictRemove(tevWord self, tevWord key) {
@@ -109,12 +110,12 @@ tevWord dictRemove(tevWord self, tevWord key) {
     if (!hasTable(d)) return 0;
     tevWord *link = &buckets(d)[bucketOf(d, key)];
     tevWord prev = 0;
-    for (tevWord e = *link; e; prev = e, e = dictObject_dictGetNext(e)) {
-        if (!matches(e, key)) continue;
-        tevWord next = dictObject_dictGetNext(e);
-        if (prev) dictObject_dictSetNext(prev, next);
+    for (tevWord e = *link; e; prev = e, e = entry::next(e)) {
+        if (!entry::matches(e, key)) continue;
+        tevWord next = entry::next(e);
+        if (prev) entry::setNext(prev, next);
         else *link = next;
-        tevWord obj = dictObject_dictGetObject(e);
+        tevWord obj = entry::object(e);
         releaseEntry(e);
         return obj;
     }
@@ -135,11 +136,29 @@ tevWord firstHead(const DictData *d, int32_t from) {
 
 tevWord dictRemoveAny(tevWord self) {
     tevWord head = firstHead(data(self), 0);
-    return head ? Dictionary_dictRemove(self, dictObject_dictGetKey(head)) : 0;
+    return head ? Dictionary_dictRemove(self, entry::key(head)) : 0;
 }
 
+// Repeated dictRemoveAny. When the receiver's dictRemoveAny, dictRemove and
+// dictFind are this class's, each removal takes the head of the lowest
+// non-empty bucket and adds to no bucket (nor do the releases of keys and
+// entries), so the next scan starts at the bucket of the last removal
+// instead of at 0: the same removals in the same order, in
+// O(entries + buckets).
 void dictClear(tevWord self) {
-    while (Dictionary_dictRemoveAny(self)) {
+    if (!kaldo::runs<DictionaryClassData, 8>(self, kaldo::proc<&dictRemoveAny>) ||
+        !kaldo::runs<DictionaryClassData, 6>(self, kaldo::proc<&dictRemove>) ||
+        !kaldo::runs<DictionaryClassData, 9>(self, kaldo::proc<&dictFind>)) {
+        while (Dictionary_dictRemoveAny(self)) {
+        }
+        return;
+    }
+    for (int32_t from = 0;;) {
+        const DictData *d = data(self);
+        if (!hasTable(d)) return;
+        while (from < d->hashTableSize && !buckets(d)[from]) ++from;
+        if (from == d->hashTableSize) return;
+        if (!dictRemove(self, entry::key(buckets(d)[from]))) return;
     }
 }
 
@@ -155,7 +174,7 @@ void tevFree(tevWord self) {
     if (hasTable(d)) {
         for (int32_t i = 0; i < d->hashTableSize; ++i) {
             for (tevWord e = buckets(d)[i]; e;) {
-                tevWord next = dictObject_dictGetNext(e);
+                tevWord next = entry::next(e);
                 releaseEntry(e);
                 e = next;
             }
@@ -176,11 +195,11 @@ tevWord doNext(tevWord self, tevWord token) {
     const DictData *d = data(self);
     if (!hasTable(d)) return 0;
     if (!token) return firstHead(d, 0);
-    if (tevWord next = dictObject_dictGetNext(token)) return next;
-    return firstHead(d, bucketOf(d, dictObject_dictGetKey(token)) + 1);
+    if (tevWord next = entry::next(token)) return next;
+    return firstHead(d, bucketOf(d, entry::key(token)) + 1);
 }
 
-tevWord tokenValue(tevWord, tevWord token) { return token ? dictObject_dictGetObject(token) : 0; }
+tevWord tokenValue(tevWord, tevWord token) { return token ? entry::object(token) : 0; }
 
 // Removes the member at token (dictRemove with the entry's own key, which
 // releases entry and key) and answers what followed it. Token 0 removes
@@ -188,7 +207,7 @@ tevWord tokenValue(tevWord, tevWord token) { return token ? dictObject_dictGetOb
 tevWord removeAt(tevWord self, tevWord token, tevWord *removed) {
     *removed = 0;
     tevWord next = kupContainer_doNext(self, token);
-    if (token) *removed = Dictionary_dictRemove(self, dictObject_dictGetKey(token));
+    if (token) *removed = Dictionary_dictRemove(self, entry::key(token));
     return next;
 }
 
@@ -257,7 +276,7 @@ tevWord copyKey(tevWord key) {
 // Files member m of the walked dictionary in target under a copy of the key
 // of the walk's current entry; a refused or uncopyable pair is dropped.
 void fileCopy(tevWord target, kaldo::Walk &w, tevWord m) {
-    tevWord key = copyKey(dictObject_dictGetKey(w.token()));
+    tevWord key = copyKey(entry::key(w.token()));
     if (key && !Dictionary_dictAdd(target, key, m)) kaldo::release(key);
 }
 
@@ -281,7 +300,7 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
             m = w.next();
             continue;
         }
-        tevWord key = dictObject_dictGetKey(w.token());
+        tevWord key = entry::key(w.token());
         m = w.next();  // off the entry before it goes
         Dictionary_dictRemoveAndFree(self, key);
     }

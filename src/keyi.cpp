@@ -3,12 +3,11 @@
 #include "keyi.h"
 
 #include "frame.h"
+#include "layouts.h"
 
 namespace {
 
-struct KeyIntData {
-    kaldo::LongWord intKey;
-};
+using kaldo::KeyIntData;
 
 KeyIntData *data(tevWord self) { return KALDO_DATA(dictKeyInt, KeyIntData, self); }
 

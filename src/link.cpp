@@ -3,14 +3,11 @@
 #include "link.h"
 
 #include "frame.h"
+#include "layouts.h"
 
 namespace {
 
-struct LinkData {
-    tevWord current;
-    tevWord previous;
-    tevWord next;
-};
+using kaldo::LinkData;
 
 LinkData *data(tevWord self) { return KALDO_DATA(contLink, LinkData, self); }
 

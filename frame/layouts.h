@@ -1,0 +1,215 @@
+// layouts.h -- the instance data of the library's small record classes and
+// of the containers whose walks other classes run directly (internal).
+//
+// Fast paths. Where an object's class runs the library's own procedure for
+// a method, the library may do that procedure's work itself instead of
+// calling it: same reads, same writes, same calls to anything a client can
+// override, in the same order. An object of a client subclass has a table
+// of its own, so it fails the test and gets the call. The accessors below
+// read a node, an entry or a key directly when it is an instance of exactly
+// the library's class (which runs every procedure of that class) and call
+// the method otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "array.h"
+#include "dicto.h"
+#include "frame.h"
+#include "keyc.h"
+#include "keyi.h"
+#include "link.h"
+#include "list.h"
+
+namespace kaldo {
+
+struct LinkData {
+    tevWord current;
+    tevWord previous;
+    tevWord next;
+};
+
+struct EntryData {
+    tevWord object;     // not owned
+    tevWord key;        // released by the dictionary, never by the entry
+    tevWord nextEntry;
+};
+
+struct KeyCharData {
+    char *charKey;  // own copy from the runtime allocator, or 0
+};
+
+struct KeyIntData {
+    LongWord intKey;
+};
+
+struct ArrayData {
+    tevWord *slots;      // the vector; null exactly when slotCount is 0
+    LongWord slotCount;  // never negative
+};
+static_assert(sizeof(ArrayData) == 2 * sizeof(tevWord));
+
+struct ListData {
+    tevWord headLink;  // end nodes: they hold no member and never move
+    tevWord tailLink;
+};
+
+// The data of obj when it is exactly the library's class Cls, else null.
+#define KALDO_OWN_DATA(Cls, D, obj) \
+    (kaldo::isExactly(obj, Cls##ClassData) ? KALDO_DATA(Cls, D, obj) : nullptr)
+
+// ---- contLink nodes ----------------------------------------------------
+
+namespace link {
+
+inline LinkData *own(tevWord node) { return KALDO_OWN_DATA(contLink, LinkData, node); }
+
+inline tevWord current(tevWord n) {
+    if (LinkData *d = own(n)) return d->current;
+    return contLink_getCurrent(n);
+}
+inline tevWord previous(tevWord n) {
+    if (LinkData *d = own(n)) return d->previous;
+    return contLink_getPrevious(n);
+}
+inline tevWord next(tevWord n) {
+    if (LinkData *d = own(n)) return d->next;
+    return contLink_getNext(n);
+}
+inline void setCurrent(tevWord n, tevWord obj) {
+    if (LinkData *d = own(n)) d->current = obj;
+    else contLink_setCurrent(n, obj);
+}
+inline void setPrevious(tevWord n, tevWord link) {
+    if (LinkData *d = own(n)) d->previous = link;
+    else contLink_setPrevious(n, link);
+}
+inline void setNext(tevWord n, tevWord link) {
+    if (LinkData *d = own(n)) d->next = link;
+    else contLink_setNext(n, link);
+}
+inline void setLink(tevWord n, tevWord previous, tevWord next, tevWord obj) {
+    if (LinkData *d = own(n)) *d = LinkData{obj, previous, next};
+    else contLink_setLink(n, previous, next, obj);
+}
+
+}  // namespace link
+
+// ---- Keys --------------------------------------------------------------
+
+namespace keys {
+
+// A key without a string reads as the empty one.
+inline const unsigned char *bytes(const char *s) {
+    return reinterpret_cast<const unsigned char *>(s ? s : "");
+}
+
+// dictKeyChar's comparison of two strings.
+inline int32_t compareChars(const char *x, const char *y) {
+    const unsigned char *a = bytes(x);
+    const unsigned char *b = bytes(y);
+    while (*a && *a == *b) ++a, ++b;
+    return static_cast<int32_t>(*a) - static_cast<int32_t>(*b);
+}
+
+// dictKey_dictCompare(key, stored) == 0, without the calls when both keys
+// are exactly dictKeyChar or exactly dictKeyInt (their procedures only read
+// the two values).
+inline bool equal(tevWord key, tevWord stored) {
+    if (const KeyCharData *a = KALDO_OWN_DATA(dictKeyChar, KeyCharData, key))
+        if (const KeyCharData *b = KALDO_OWN_DATA(dictKeyChar, KeyCharData, stored))
+            return compareChars(a->charKey, b->charKey) == 0;
+    if (const KeyIntData *a = KALDO_OWN_DATA(dictKeyInt, KeyIntData, key))
+        if (const KeyIntData *b = KALDO_OWN_DATA(dictKeyInt, KeyIntData, stored))
+            return int32_t{a->intKey} == int32_t{b->intKey};
+    return dictKey_dictCompare(key, stored) == 0;
+}
+
+}  // namespace keys
+
+// ---- dictObject entries ------------------------------------------------
+
+namespace entry {
+
+inline EntryData *own(tevWord e) { return KALDO_OWN_DATA(dictObject, EntryData, e); }
+
+inline tevWord next(tevWord e) {
+    if (EntryData *d = own(e)) return d->nextEntry;
+    return dictObject_dictGetNext(e);
+}
+inline tevWord key(tevWord e) {
+    if (EntryData *d = own(e)) return d->key;
+    return dictObject_dictGetKey(e);
+}
+inline tevWord object(tevWord e) {
+    if (EntryData *d = own(e)) return d->object;
+    return dictObject_dictGetObject(e);
+}
+inline void setNext(tevWord e, tevWord n) {
+    if (EntryData *d = own(e)) d->nextEntry = n;
+    else dictObject_dictSetNext(e, n);
+}
+
+// dictObject's dictMatch: a call on key 0 would answer 0, "equal", so a
+// missing key matches nothing.
+inline bool storedKeyMatches(tevWord stored, tevWord key) {
+    return key && stored && keys::equal(key, stored);
+}
+inline bool matches(tevWord e, tevWord key) {
+    if (EntryData *d = own(e)) return storedKeyMatches(d->key, key);
+    return dictObject_dictMatch(e, key) != 0;
+}
+
+}  // namespace entry
+
+// ---- Array and List walks ----------------------------------------------
+
+namespace array {
+
+inline tevWord tokenOf(const tevWord *slot) { return reinterpret_cast<tevWord>(slot); }
+
+// The slot that `token` names, or null when it is not one of this Array's
+// slots (0, stale, misaligned, another container's). Constant time.
+inline tevWord *slotOf(const ArrayData *d, tevWord token) {
+    tevWord base = tokenOf(d->slots);
+    if (!base || token < base) return nullptr;
+    tevWord offset = token - base;
+    if (offset % sizeof(tevWord) || offset / sizeof(tevWord) >= static_cast<tevWord>(d->slotCount))
+        return nullptr;
+    return d->slots + offset / sizeof(tevWord);
+}
+
+// Array's doNext, doPrevious and tokenValue.
+inline tevWord next(const ArrayData *d, tevWord token) {
+    if (token == 0) return tokenOf(d->slots);
+    const tevWord *slot = slotOf(d, token);
+    return slot && slot + 1 < d->slots + d->slotCount ? tokenOf(slot + 1) : 0;
+}
+inline tevWord previous(const ArrayData *d, tevWord token) {
+    if (token == 0) return d->slotCount ? tokenOf(d->slots + d->slotCount - 1) : 0;
+    const tevWord *slot = slotOf(d, token);
+    return slot && slot > d->slots ? tokenOf(slot - 1) : 0;
+}
+inline tevWord valueAt(const ArrayData *d, tevWord token) {
+    const tevWord *slot = slotOf(d, token);
+    return slot ? *slot : 0;
+}
+
+}  // namespace array
+
+namespace list {
+
+// List's doNext, doPrevious and tokenValue.
+inline tevWord next(const ListData *d, tevWord token) {
+    tevWord t = link::next(token ? token : d->headLink);
+    return t == d->tailLink ? 0 : t;
+}
+inline tevWord previous(const ListData *d, tevWord token) {
+    tevWord t = link::previous(token ? token : d->tailLink);
+    return t == d->headLink ? 0 : t;
+}
+inline tevWord valueAt(tevWord token) { return link::current(token); }
+
+}  // namespace list
+
+}  // namespace kaldo
