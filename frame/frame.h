@@ -9,6 +9,10 @@
 //  * kaldo::Walk          the Iterator walk used by the bulk operations.
 //  * kaldo::forwardToParent<...>
 //                         an override that hands the call to the parent.
+//  * KALDO_DATA           a class's instance data, at its fixed offset.
+//  * kaldo::runs / runsOwn / isExactly
+//                         whether an object runs the library's own
+//                         procedure, for the fast paths (layouts.h).
 //
 // Procedures take the receiver as a tevWord, then typed arguments: tevWord
 // for objects and tokens, int32_t for longs, pointers for strings and

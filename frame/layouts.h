@@ -58,38 +58,31 @@ struct ListData {
 #define KALDO_OWN_DATA(Cls, D, obj) \
     (kaldo::isExactly(obj, Cls##ClassData) ? KALDO_DATA(Cls, D, obj) : nullptr)
 
+// A getter and a setter of one word of Cls's data that read or write it
+// directly for an instance of exactly Cls and call the method otherwise.
+#define KALDO_OWN_GETTER(name, Cls, D, field, method)              \
+    inline tevWord name(tevWord obj) {                              \
+        if (D *d = KALDO_OWN_DATA(Cls, D, obj)) return d->field;    \
+        return method(obj);                                          \
+    }
+#define KALDO_OWN_SETTER(name, Cls, D, field, method)              \
+    inline void name(tevWord obj, tevWord value) {                  \
+        if (D *d = KALDO_OWN_DATA(Cls, D, obj)) d->field = value;   \
+        else method(obj, value);                                     \
+    }
+
 // ---- contLink nodes ----------------------------------------------------
 
 namespace link {
 
-inline LinkData *own(tevWord node) { return KALDO_OWN_DATA(contLink, LinkData, node); }
-
-inline tevWord current(tevWord n) {
-    if (LinkData *d = own(n)) return d->current;
-    return contLink_getCurrent(n);
-}
-inline tevWord previous(tevWord n) {
-    if (LinkData *d = own(n)) return d->previous;
-    return contLink_getPrevious(n);
-}
-inline tevWord next(tevWord n) {
-    if (LinkData *d = own(n)) return d->next;
-    return contLink_getNext(n);
-}
-inline void setCurrent(tevWord n, tevWord obj) {
-    if (LinkData *d = own(n)) d->current = obj;
-    else contLink_setCurrent(n, obj);
-}
-inline void setPrevious(tevWord n, tevWord link) {
-    if (LinkData *d = own(n)) d->previous = link;
-    else contLink_setPrevious(n, link);
-}
-inline void setNext(tevWord n, tevWord link) {
-    if (LinkData *d = own(n)) d->next = link;
-    else contLink_setNext(n, link);
-}
+KALDO_OWN_GETTER(current, contLink, LinkData, current, contLink_getCurrent)
+KALDO_OWN_GETTER(previous, contLink, LinkData, previous, contLink_getPrevious)
+KALDO_OWN_GETTER(next, contLink, LinkData, next, contLink_getNext)
+KALDO_OWN_SETTER(setCurrent, contLink, LinkData, current, contLink_setCurrent)
+KALDO_OWN_SETTER(setPrevious, contLink, LinkData, previous, contLink_setPrevious)
+KALDO_OWN_SETTER(setNext, contLink, LinkData, next, contLink_setNext)
 inline void setLink(tevWord n, tevWord previous, tevWord next, tevWord obj) {
-    if (LinkData *d = own(n)) *d = LinkData{obj, previous, next};
+    if (LinkData *d = KALDO_OWN_DATA(contLink, LinkData, n)) *d = LinkData{obj, previous, next};
     else contLink_setLink(n, previous, next, obj);
 }
 
@@ -131,24 +124,10 @@ inline bool equal(tevWord key, tevWord stored) {
 
 namespace entry {
 
-inline EntryData *own(tevWord e) { return KALDO_OWN_DATA(dictObject, EntryData, e); }
-
-inline tevWord next(tevWord e) {
-    if (EntryData *d = own(e)) return d->nextEntry;
-    return dictObject_dictGetNext(e);
-}
-inline tevWord key(tevWord e) {
-    if (EntryData *d = own(e)) return d->key;
-    return dictObject_dictGetKey(e);
-}
-inline tevWord object(tevWord e) {
-    if (EntryData *d = own(e)) return d->object;
-    return dictObject_dictGetObject(e);
-}
-inline void setNext(tevWord e, tevWord n) {
-    if (EntryData *d = own(e)) d->nextEntry = n;
-    else dictObject_dictSetNext(e, n);
-}
+KALDO_OWN_GETTER(next, dictObject, EntryData, nextEntry, dictObject_dictGetNext)
+KALDO_OWN_GETTER(key, dictObject, EntryData, key, dictObject_dictGetKey)
+KALDO_OWN_GETTER(object, dictObject, EntryData, object, dictObject_dictGetObject)
+KALDO_OWN_SETTER(setNext, dictObject, EntryData, nextEntry, dictObject_dictSetNext)
 
 // dictObject's dictMatch: a call on key 0 would answer 0, "equal", so a
 // missing key matches nothing.
@@ -156,7 +135,7 @@ inline bool storedKeyMatches(tevWord stored, tevWord key) {
     return key && stored && keys::equal(key, stored);
 }
 inline bool matches(tevWord e, tevWord key) {
-    if (EntryData *d = own(e)) return storedKeyMatches(d->key, key);
+    if (EntryData *d = KALDO_OWN_DATA(dictObject, EntryData, e)) return storedKeyMatches(d->key, key);
     return dictObject_dictMatch(e, key) != 0;
 }
 
