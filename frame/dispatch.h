@@ -26,7 +26,7 @@ namespace kaldo {
 // The introducing class is built whenever an instance of it exists.
 template <const tevWord *IntroducerClassData, int Slot>
 inline uint32_t methodIndex() {
-    return tev::recOf(IntroducerClassData[0])->firstIndex + static_cast<uint32_t>(Slot - 1);
+    return tev::recOf(tevLoadClassObject(IntroducerClassData))->firstIndex + static_cast<uint32_t>(Slot - 1);
 }
 
 // The procedure that obj's class runs for that method (obj not 0).

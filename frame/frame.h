@@ -13,6 +13,8 @@
 //  * kaldo::runs / runsOwn / isExactly
 //                         whether an object runs the library's own
 //                         procedure, for the fast paths (layouts.h).
+//  * tev::memAlloc, tev::memRealloc, tev::memFree (tevimpl.h)
+//                         the allocator, checked: every block goes through them.
 //
 // Procedures take the receiver as a tevWord, then typed arguments: tevWord
 // for objects and tokens, int32_t for longs, pointers for strings and
@@ -24,6 +26,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +37,7 @@
 
 #include "iterator.h"
 #include "tev.h"
+#include "tevimpl.h"
 
 // ELF: default visibility, narrowed by the version script. Windows: nothing;
 // kaldo.def, made from classes.tab, decides kaldo.dll's exports and ordinals.
@@ -114,10 +118,11 @@ inline constexpr tevProc proc = &Adapter<Fn>::call;
 
 using NewClassFn = tevWord (*)(int32_t, int32_t);
 
-// The class object, building the class on first use.
+// The class object, building the class on first use. Once built, one
+// acquire load: the runtime publishes classData[0] after the class's tables.
 inline tevWord classObject(const tevWord *classData, NewClassFn newClass) {
-    if (classData[0] == 0) newClass(2, 1);
-    return classData[0];
+    tevWord cls = tevLoadClassObject(classData);
+    return cls ? cls : newClass(2, 1);
 }
 
 inline tevWord newInstance(const tevWord *classData, NewClassFn newClass) {
@@ -179,13 +184,18 @@ inline tevWord checkedLayout(tevWord cls, size_t offset, const char *className) 
 
 // ---- Own procedures -----------------------------------------------------
 
+// The checked build runs every procedure itself, so that its checks see
+// every call: it has no fast paths.
+inline constexpr bool fastPaths = !KALDO_CHECKED;
+
 // Whether obj's class runs, for method Slot of IntroducerClassData, the
 // procedure that the library's class OwnClassData runs: then the library
 // may do that procedure's work itself. A client subclass that overrides the
 // method has a table of its own and fails the test.
 template <const tevWord *IntroducerClassData, int Slot>
 inline bool runsOwn(tevWord obj, const tevWord *ownClassData) {
-    tevWord own = ownClassData[0];
+    if constexpr (!fastPaths) return false;
+    tevWord own = tevLoadClassObject(ownClassData);  // may be being built elsewhere
     return own && procOf<IntroducerClassData, Slot>(obj) ==
                       tev::recOf(own)->table->proc[methodIndex<IntroducerClassData, Slot>()];
 }
@@ -193,26 +203,33 @@ inline bool runsOwn(tevWord obj, const tevWord *ownClassData) {
 // Whether obj's class runs procedure p for method Slot of IntroducerClassData.
 template <const tevWord *IntroducerClassData, int Slot>
 inline bool runs(tevWord obj, tevProc p) {
+    if constexpr (!fastPaths) return false;
     return procOf<IntroducerClassData, Slot>(obj) == p;
 }
 
 // Whether obj is an instance of exactly the library's class OwnClassData:
 // its table holds every procedure of that class (0 answers false).
 inline bool isExactly(tevWord obj, const tevWord *ownClassData) {
-    tevWord own = ownClassData[0];
+    if constexpr (!fastPaths) return false;
+    tevWord own = tevLoadClassObject(ownClassData);
     return obj && own && tev::tableOf(obj) == tev::recOf(own)->table;
 }
 
 // ---- Parent implementations --------------------------------------------
 
 // Calls the parent class's implementation of the method in
-// IntroducerClassData[Slot] on self. Resolved on the first call and kept;
-// the kept value is written without a lock (resolving twice gives the same).
+// IntroducerClassData[Slot] on self. Resolved on the first call and kept in
+// an atomic without a lock: threads that race resolve the same procedure,
+// and a procedure is code, so relaxed ordering is enough.
 template <const tevWord *CClassData, const tevWord *IntroducerClassData, int Slot>
 inline tevWord parent(tevWord self, tevWord a1 = 0, tevWord a2 = 0, tevWord a3 = 0) {
-    static tevProc kept;
-    if (!kept) kept = tevResolveParent(CClassData[0], 1, IntroducerClassData[Slot]);
-    return kept(self, a1, a2, a3);
+    static std::atomic<tevProc> kept{nullptr};
+    tevProc p = kept.load(std::memory_order_relaxed);
+    if (!p) {
+        p = tevResolveParent(CClassData[0], 1, IntroducerClassData[Slot]);
+        kept.store(p, std::memory_order_relaxed);
+    }
+    return p(self, a1, a2, a3);
 }
 
 // A procedure that hands the call on to the parent's implementation.

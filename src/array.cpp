@@ -3,6 +3,7 @@
 
 #include "array.h"
 
+#include "checked.h"
 #include "frame.h"
 #include "layouts.h"
 
@@ -21,6 +22,12 @@ constexpr tevWord notFound = static_cast<tevWord>(-1);  // seqAt's -1, the whole
 constexpr int64_t maxSlots = PTRDIFF_MAX / sizeof(tevWord);
 
 bool countFits(int32_t n) { return n <= maxSlots; }
+
+#if KALDO_CHECKED
+const char *badToken(tevWord self, tevWord token) {
+    return token && !slotOf(data(self), token) ? "token 0x%lx is not a slot of this array" : nullptr;
+}
+#endif
 
 int32_t indexOf(const ArrayData *d, tevWord obj) {
     for (int32_t i = 0; i < d->slotCount; ++i)
@@ -55,7 +62,7 @@ int32_t seqInsert(tevWord) { return 0; }
 int32_t seqAlloc(tevWord self, int32_t n) {
     ArrayData *d = data(self);
     if (n < 1 || d->slotCount > 0 || !countFits(n)) return -1;
-    d->slots = static_cast<tevWord *>(tevMemAlloc(static_cast<size_t>(n) * word));
+    d->slots = static_cast<tevWord *>(tev::memAlloc(static_cast<size_t>(n) * word));
     for (int32_t i = 0; i < n; ++i) d->slots[i] = 0;
     d->slotCount = n;
     return 0;
@@ -64,7 +71,7 @@ int32_t seqAlloc(tevWord self, int32_t n) {
 int32_t seqRealloc(tevWord self, int32_t n) {
     ArrayData *d = data(self);
     if (d->slotCount == 0 || n < d->slotCount || !countFits(n)) return -1;
-    d->slots = static_cast<tevWord *>(tevMemRealloc(d->slots, static_cast<size_t>(n) * word));
+    d->slots = static_cast<tevWord *>(tev::memRealloc(d->slots, static_cast<size_t>(n) * word));
     for (int32_t i = d->slotCount; i < n; ++i) d->slots[i] = 0;
     d->slotCount = n;
     return 0;
@@ -168,15 +175,27 @@ int32_t numberOf(tevWord self, tevWord obj) {
     return n;
 }
 
-tevWord tokenValue(tevWord self, tevWord token) { return kaldo::array::valueAt(data(self), token); }
-tevWord doNext(tevWord self, tevWord token) { return kaldo::array::next(data(self), token); }
-tevWord doPrevious(tevWord self, tevWord token) { return kaldo::array::previous(data(self), token); }
+tevWord tokenValue(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
+    return kaldo::array::valueAt(data(self), token);
+}
+
+tevWord doNext(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doNext", token);
+    return kaldo::array::next(data(self), token);
+}
+
+tevWord doPrevious(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doPrevious", token);
+    return kaldo::array::previous(data(self), token);
+}
 
 // The four removals: empty the slot (releasing its member when Release),
 // then answer the neighbour that Step gives. The slot stays, so its token
 // stays valid.
 template <bool Release, tevWord (*Step)(tevWord, tevWord)>
 tevWord takeOut(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(Step == kupContainer_doNext, Release), token);
     if (token == 0) return Step(self, 0);
     tevWord *slot = slotOf(data(self), token);
     if (!slot) return 0;
@@ -192,7 +211,7 @@ void tevInit(tevWord) {}
 void tevUninit(tevWord self) {
     ArrayData *d = data(self);
     releaseAll(d);
-    if (d->slots) tevMemFree(d->slots);
+    if (d->slots) tev::memFree(d->slots);
     d->slots = nullptr;
     d->slotCount = 0;
 }

@@ -164,6 +164,9 @@ TEST_F(FastPathTest, IteratorStepsReachTheOverridesOfArraysAndLists) {
 }
 
 TEST_F(FastPathTest, ListNodesOfAClientClassAreReadThroughTheirMethods) {
+#if KALDO_CHECKED
+    GTEST_SKIP() << "the checked build stops at nodes that the List did not make";
+#endif
     tevWord l = TEVClass_tevNew(linkingData[0]);
     for (tevWord x : nums(3)) List_seqAddLast(l, x);
     spyCalls[LinkCurrent] = 0;
