@@ -253,9 +253,9 @@ void IterCheck::follow(const Order &order) {
 
 void IterCheck::step(Input &in, const Order &order, bool backwards, const Remove &remove,
                      const std::function<Order()> &orderNow) {
+    follow(order);
     long n = static_cast<long>(order.size());
     long i = cur_ == -1 ? -1 : find(order, cur_);
-    expect(cur_ == -1 || i >= 0, "the Iterator model stands on a gone position");
     auto at = [&](const Order &o, long k) { return k >= 0 && k < static_cast<long>(o.size()) ? o[k] : Pos{-1, 0}; };
     long after = i + 1 < n ? i + 1 : -1;
     long before = i == -1 ? n - 1 : i - 1;
