@@ -387,8 +387,8 @@ struct ListRun {
             return s;
         };
         int budget = 6;
-        // Collecting into the list itself walks a copy of it, which a
-        // release by the function would leave holding a released object.
+        // Collecting puts members where a release by the function would leave
+        // them dangling: in the target, or in the copy walked for the list itself.
         bool mayRelease = true;
         if (bad) hostile = [&](tevWord m) { if (budget-- > 0) hostileAction(m, mayRelease); };
         seen.clear();
@@ -418,7 +418,7 @@ struct ListRun {
         case 2: {
             setOperation(bad ? "seqCollect, hostile" : "seqCollect");
             Other o = other();
-            mayRelease = o.c != l;
+            mayRelease = false;  // not while the target (or a copy) holds it
             std::vector<tevWord> before = o.yields;
             Sequence_seqCollect(l, testFn, o.c);
             if (!bad) {
