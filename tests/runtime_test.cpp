@@ -181,6 +181,9 @@ TEST_F(Runtime, RefusedDescriptionsFillNothing) {
         {"slot outside", with([&](auto &d) { d.methodCount = 1; d.methods = outside; }), 3, 2},
         {"null procedure", with([&](auto &d) { d.methodCount = 1; d.methods = noProc; }), 3, 2},
         {"name taken", with([](auto &d) { d.className = "RtMid"; }), 3, 2},
+        // Counts without their arrays (found by the build fuzzer).
+        {"methods null", with([](auto &d) { d.methodCount = 1; d.methods = nullptr; }), 3, 2},
+        {"overrides null", with([](auto &d) { d.overrideCount = 1; d.overrides = nullptr; }), 3, 2},
     };
     for (auto &c : cases) {
         cd[0] = cd[1] = ccd[0] = ccd[1] = 0;
