@@ -115,6 +115,27 @@ int32_t testFn(tevWord obj);
 // none.
 std::function<bool(tevWord)> selection(uint8_t b);
 
+// The functions of one bulk operation: testFn selects by a selection
+// decoded from the input and records each member it selected; a hostile
+// call (one in four) first runs `act` with the member, at most six times.
+// Both are taken away when the call object goes.
+class BulkCall {
+public:
+    BulkCall(Input &in, std::function<void(tevWord)> act);
+    ~BulkCall();
+    BulkCall(const BulkCall &) = delete;
+    BulkCall &operator=(const BulkCall &) = delete;
+    bool isHostile() const { return hostile_; }
+    bool picks(tevWord m) const { return pick_(m); }
+    const std::vector<tevWord> &selected() const { return selected_; }
+
+private:
+    bool hostile_;
+    int budget_ = 6;
+    std::function<bool(tevWord)> pick_;
+    std::vector<tevWord> selected_;
+};
+
 // ---- Walks -------------------------------------------------------------
 
 // One position of a model's order: a name for the position that lasts as
@@ -157,6 +178,15 @@ private:
 };
 
 long find(const Order &order, long id);
+
+// After each operation: every release as the model says, the walks of the
+// container, and the Iterator back at 0 when its position went.
+inline void checkStep(tevWord c, const Order &order, bool backwards, IterCheck &iter) {
+    setOperation("walks");
+    pool.check();
+    checkWalks(c, order, backwards);
+    iter.follow(order);
+}
 
 // One input: the pool begun, the family's run, then every member released
 // and the blocks counted.

@@ -200,13 +200,10 @@ struct ArrayRun {
             break;
         }
         case 10: {
-            bool bad = in.pick(3) == 0;
+            BulkCall call(in, [this](tevWord m) { hostileAction(m); });
+            bool bad = call.isHostile();
             setOperation(bad ? "seqApply, hostile" : "seqApply");
-            seen.clear();
-            int budget = 6;
-            if (bad) hostile = [this, &budget](tevWord m) { if (budget-- > 0) hostileAction(m); };
             Sequence_seqApply(a, applyFn);
-            hostile = nullptr;
             if (bad) {
                 resync();
                 iter.follow(Order{});  // a move of the vector ended its tokens
@@ -301,10 +298,7 @@ struct ArrayRun {
     void run() {
         for (int steps = 0; in.more() && steps < 200; ++steps) {
             step();
-            setOperation("walks");
-            pool.check();
-            checkWalks(a, order(), true);
-            iter.follow(order());
+            checkStep(a, order(), true, iter);
         }
         iter.end();
         setOperation("tevFree of the Array");

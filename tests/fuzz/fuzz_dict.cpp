@@ -399,17 +399,10 @@ struct DictRun {
             if (o.own) TEVObject_tevFree(o.c);  // releases its entries and keys, no member
             return;
         }
-        bool bad = in.pick(4) == 0;
-        std::vector<tevWord> selected;
-        auto pick = selection(in.u8());
-        selects = [&](tevWord m) {
-            bool x = pick(m);
-            if (x) selected.push_back(m);
-            return x;
-        };
-        int budget = 6;
-        if (bad) hostile = [&](tevWord m) { if (budget-- > 0) hostileAction(m, kind != 2); };
-        seen.clear();
+        // A collected member may not be released while the target holds it.
+        BulkCall call(in, [this, kind](tevWord m) { hostileAction(m, kind != 2); });
+        bool bad = call.isHostile();
+        const std::vector<tevWord> &selected = call.selected();
         std::vector<tevWord> w = walked();
         Order o = order();
         if (kind == 0) {
@@ -419,7 +412,7 @@ struct DictRun {
         } else if (kind == 1) {
             setOperation(bad ? "dictPurge, hostile" : "dictPurge");
             bool shared = false;
-            for (tevWord m : w) shared = shared || (pick(m) && refs(m) > 1);
+            for (tevWord m : w) shared = shared || (call.picks(m) && refs(m) > 1);
             if (!shared) {
                 Dictionary_dictPurge(d, testFn);
                 if (!bad) {
@@ -462,8 +455,6 @@ struct DictRun {
             }
             if (t.own) TEVObject_tevFree(t.c);
         }
-        selects = nullptr;
-        hostile = nullptr;
         if (bad) resync();
     }
 
@@ -522,10 +513,7 @@ struct DictRun {
                 iter.follow(order());
             }
             step();
-            setOperation("walks");
-            pool.check();
-            checkWalks(d, order(), false);
-            iter.follow(order());
+            checkStep(d, order(), false, iter);
         }
         iter.end();
         setOperation("tevFree of the dictionary");

@@ -378,20 +378,12 @@ struct ListRun {
 
     void bulkStep() {
         int kind = in.pick(5);
-        bool bad = in.pick(4) == 0;
-        std::vector<tevWord> selected;
-        auto pick = selection(in.u8());
-        selects = [&](tevWord m) {
-            bool s = pick(m);
-            if (s) selected.push_back(m);
-            return s;
-        };
-        int budget = 6;
         // Collecting puts members where a release by the function would leave
         // them dangling: in the target, or in the copy walked for the list itself.
-        bool mayRelease = true;
-        if (bad) hostile = [&](tevWord m) { if (budget-- > 0) hostileAction(m, mayRelease); };
-        seen.clear();
+        bool mayRelease = kind != 2;
+        BulkCall call(in, [this, mayRelease](tevWord m) { hostileAction(m, mayRelease); });
+        bool bad = call.isHostile();
+        const std::vector<tevWord> &selected = call.selected();
         std::vector<tevWord> v = members();
         switch (kind) {
         case 0:
@@ -402,7 +394,7 @@ struct ListRun {
         case 1: {
             setOperation(bad ? "seqPurge, hostile" : "seqPurge");
             bool shared = false;
-            for (tevWord m : v) shared = shared || (pick(m) && refs(m) > 1);
+            for (tevWord m : v) shared = shared || (call.picks(m) && refs(m) > 1);
             if (shared) break;  // the list is not their only holder
             Sequence_seqPurge(l, testFn);
             if (!bad) {
@@ -418,7 +410,6 @@ struct ListRun {
         case 2: {
             setOperation(bad ? "seqCollect, hostile" : "seqCollect");
             Other o = other();
-            mayRelease = false;  // not while the target (or a copy) holds it
             std::vector<tevWord> before = o.yields;
             Sequence_seqCollect(l, testFn, o.c);
             if (!bad) {
@@ -447,8 +438,6 @@ struct ListRun {
             for (Pos &p : nodes) p.id = serial++;
             break;
         }
-        selects = nullptr;
-        hostile = nullptr;
         if (bad) resync();
     }
 
@@ -521,10 +510,7 @@ struct ListRun {
                 break;
             default: sortedStep(); break;
             }
-            setOperation("walks");
-            pool.check();
-            realTokens();
-            iter.follow(nodes);
+            checkStep(l, nodes, true, iter);
         }
         iter.end();
         setOperation("tevFree of the list");

@@ -141,18 +141,10 @@ struct SetRun {
 
     void bulkStep() {
         int kind = in.pick(3);
-        bool bad = in.pick(4) == 0;
-        std::vector<tevWord> selected;
-        auto pick = selection(in.u8());
-        selects = [&](tevWord m) {
-            bool x = pick(m);
-            if (x) selected.push_back(m);
-            return x;
-        };
-        int budget = 6;
         // A collected member may not be released while the target holds it.
-        if (bad) hostile = [&](tevWord m) { if (budget-- > 0) hostileAction(m, kind != 2); };
-        seen.clear();
+        BulkCall call(in, [this, kind](tevWord m) { hostileAction(m, kind != 2); });
+        bool bad = call.isHostile();
+        const std::vector<tevWord> &selected = call.selected();
         std::vector<tevWord> v = members();
         if (kind == 0) {
             setOperation(bad ? "setApply, hostile" : "setApply");
@@ -199,8 +191,6 @@ struct SetRun {
             }
             if (k != 1) TEVObject_tevFree(target);
         }
-        selects = nullptr;
-        hostile = nullptr;
         if (bad) resync();
     }
 
@@ -321,10 +311,7 @@ struct SetRun {
                 iter.follow(nodes);
             }
             step();
-            setOperation("walks");
-            pool.check();
-            realTokens();
-            iter.follow(nodes);
+            checkStep(s, nodes, true, iter);
         }
         iter.end();
         setOperation("tevFree of the Set");

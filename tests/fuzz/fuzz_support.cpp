@@ -189,6 +189,25 @@ std::function<bool(tevWord)> selection(uint8_t b) {
     };
 }
 
+BulkCall::BulkCall(Input &in, std::function<void(tevWord)> act)
+    : hostile_(in.pick(4) == 0), pick_(selection(in.u8())) {
+    selects = [this](tevWord m) {
+        bool s = pick_(m);
+        if (s) selected_.push_back(m);
+        return s;
+    };
+    if (hostile_)
+        hostile = [this, act](tevWord m) {
+            if (budget_-- > 0) act(m);
+        };
+    seen.clear();
+}
+
+BulkCall::~BulkCall() {
+    selects = nullptr;
+    hostile = nullptr;
+}
+
 // ---- Walks -------------------------------------------------------------
 
 std::vector<tevWord> tokens(tevWord c, size_t limit) {
