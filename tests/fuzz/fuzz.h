@@ -67,20 +67,23 @@ long liveBlocks();
 // ---- Members -----------------------------------------------------------
 //
 // A Num holds a number; isSame: another Num of the same number; compare:
-// the sign of this number minus the other's. Its tevUninit records the
-// release by the Num's serial number, so a release is seen even after the
-// block is gone. The pool of one input: each member the driver made, what
-// the model says about it, and where it stands.
+// the sign of this number minus the other's (a number 0 for what is no
+// Num). A Plain holds a number too but keeps contObject's isSame and
+// compare, which answer 0: it is not even the same as itself. Their
+// tevUninit records the release by serial number, so a release is seen
+// even after the block is gone. The pool of one input: each member the
+// driver made and what the model says about it.
 struct Member {
     tevWord obj;
     int32_t value;
+    bool plain;
     bool released;  // the model's word: the library has released it
 };
 
 class Pool {
 public:
     void begin();                 // a new input: no members
-    size_t make(int32_t value);   // a new Num; its index
+    size_t make(int32_t value, bool plain = false);  // a new Num or Plain; its index
     size_t size() const { return members_.size(); }
     tevWord obj(size_t i) const { return members_[i].obj; }
     int32_t value(size_t i) const { return members_[i].value; }
@@ -88,6 +91,10 @@ public:
     // The index of a member object, or -1 (0 or no Num of this input).
     long index(tevWord obj) const;
     int32_t valueOf(tevWord obj) const;  // a member's number
+    bool plain(tevWord obj) const;
+    // What the members answer: a isSame b, and the sign of a compare b.
+    bool isSame(tevWord a, tevWord b) const;
+    int compare(tevWord a, tevWord b) const;
     // The model says the library released it now.
     void expectRelease(tevWord obj);
     // Every member released exactly as often as the model says (0 or 1).
@@ -165,7 +172,7 @@ public:
     void begin(tevWord container);  // a new Iterator associated with it
     void end();                     // releases the Iterator
     // Decodes and runs one Iterator operation.
-    void step(Input &in, const Order &order, bool backwards, const Remove &remove,
+    void step(Input &in, Order order, bool backwards, const Remove &remove,
               const std::function<Order()> &orderNow);
     // After any other operation: back to 0 when the position has gone.
     void follow(const Order &order);

@@ -139,7 +139,7 @@ struct DictRun {
     bool releasable(tevWord m) const { return !m || refs(m) == 1; }
     bool matches(tevWord member, tevWord obj) const {
         if (identity) return member == obj;
-        return obj && pool.valueOf(member) == pool.valueOf(obj);
+        return pool.isSame(member, obj);
     }
     void file(const Key &k, tevWord m) {
         if (!tableSize) tableSize = 101;
@@ -152,7 +152,7 @@ struct DictRun {
         return m;
     }
 
-    tevWord fresh() { return pool.obj(pool.make(in.number(0, 9))); }
+    tevWord fresh() { return pool.obj(pool.make(in.number(0, 9), in.pick(8) == 0)); }
     tevWord member() {
         int k = in.pick(6);
         if (k == 0) return 0;

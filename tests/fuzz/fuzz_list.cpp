@@ -58,7 +58,7 @@ struct ListRun {
     }
     std::vector<tevWord> realTokens() { return checkWalks(l, nodes, true); }
 
-    tevWord fresh() { return pool.obj(pool.make(in.number(-4, 12))); }
+    tevWord fresh() { return pool.obj(pool.make(in.number(-4, 12), in.pick(8) == 0)); }
     // A member for an insertion: a new Num, or one the list holds already.
     tevWord member() {
         if (nodes.empty() || pool.size() > 60 || in.pick(3)) return fresh();
@@ -73,8 +73,7 @@ struct ListRun {
     }
     int32_t position() { return in.u8() == 0xff ? INT32_MIN : in.number(-1, static_cast<int32_t>(n() + 2)); }
     int32_t amount() { return in.u8() == 0xff ? INT32_MAX : in.number(-2, static_cast<int32_t>(n() + 1)); }
-    static int sign(int32_t a, int32_t b) { return a > b ? 1 : a < b ? -1 : 0; }
-    bool sortsAfter(tevWord x, tevWord y) const { return sign(pool.valueOf(x), pool.valueOf(y)) > 0; }
+    bool sortsAfter(tevWord x, tevWord y) const { return pool.compare(x, y) > 0; }
 
     // Another container for the add-all methods, pour and collect: the list
     // itself, a new List or Array of fresh members, or 0. `yields` is what a

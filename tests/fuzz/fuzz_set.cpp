@@ -31,12 +31,20 @@ struct SetRun {
         for (const Pos &p : nodes) v.push_back(p.value);
         return v;
     }
-    // The first member, forward, of obj's number; -1 when none (or obj 0).
+    // The first member, forward, that obj is the same as; -1 when none.
     long findEqual(const Order &o, tevWord obj) const {
-        if (!obj) return -1;
         for (size_t i = 0; i < o.size(); ++i)
-            if (pool.valueOf(o[i].value) == pool.valueOf(obj)) return static_cast<long>(i);
+            if (pool.isSame(obj, o[i].value)) return static_cast<long>(i);
         return -1;
+    }
+    // A release takes out every node that holds a Plain (which cannot be
+    // found by value), so no node is left holding a released object.
+    void takeAll(tevWord m) {
+        nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [m](const Pos &p) { return p.value == m; }), nodes.end());
+    }
+    void release(tevWord m) {
+        takeAll(m);
+        pool.expectRelease(m);
     }
     bool holds(tevWord obj) const {
         return std::any_of(nodes.begin(), nodes.end(), [obj](const Pos &p) { return p.value == obj; });
@@ -48,7 +56,7 @@ struct SetRun {
     }
     std::vector<tevWord> realTokens() { return checkWalks(s, nodes, true); }
 
-    tevWord fresh() { return pool.obj(pool.make(in.number(0, 9))); }
+    tevWord fresh() { return pool.obj(pool.make(in.number(0, 9), in.pick(6) == 0)); }
     // An object given to the Set: a new Num (its number may be a member's),
     // a member, or 0.
     tevWord object() {
@@ -154,13 +162,18 @@ struct SetRun {
             setOperation(bad ? "setPurge, hostile" : "setPurge");
             Set_setPurge(s, testFn);
             if (!bad) {
-                expect(seen == v, "members setPurge tests");
-                Order kept;
-                for (const Pos &p : nodes)
-                    if (std::find(selected.begin(), selected.end(), p.value) == selected.end()) kept.push_back(p);
-                nodes = kept;
+                // Each node left is tested once, in order.
+                std::vector<tevWord> tested;
+                for (size_t i = 0; i < nodes.size();) {
+                    tevWord m = nodes[i].value;
+                    tested.push_back(m);
+                    if (std::find(selected.begin(), selected.end(), m) == selected.end()) ++i;
+                    else if (pool.plain(m)) takeAll(m);
+                    else take(static_cast<long>(i));
+                }
+                expect(seen == tested, "members setPurge tests");
             }
-            for (tevWord m : selected) pool.expectRelease(m);
+            for (tevWord m : selected) release(m);
         } else {
             // The target: a new Set with some Nums, the Set itself, a List, or 0.
             int k = in.pick(4);
@@ -179,6 +192,11 @@ struct SetRun {
                 expect(k >= 2 ? seen.empty() : seen == v, "members setCollect tests");
                 for (tevWord m : selected)
                     if (findEqual(want, m) < 0) want.insert(want.begin(), Pos{0, m});
+                // Into itself: only what is not the same as itself (a Plain)
+                // goes in again, in front of the walk.
+                if (k == 1)
+                    for (tevWord m : selected)
+                        if (findEqual(nodes, m) < 0) nodes.insert(nodes.begin(), Pos{serial++, m});
             }
             if (k == 0) {
                 std::vector<tevWord> got;
@@ -220,7 +238,7 @@ struct SetRun {
             setOperation("setRemoveAndFree");
             long i = findEqual(nodes, obj);
             if (i >= 0) take(i);  // an equal member other than obj stays the caller's
-            if (obj) pool.expectRelease(obj);
+            if (obj) release(obj);
             Set_setRemoveAndFree(s, obj);
             break;
         }
@@ -254,21 +272,30 @@ struct SetRun {
             }
             if (op == 5) {
                 setOperation("setClear");
-                for (tevWord m : members()) pool.expectRelease(m);
-                nodes.clear();
+                while (n()) release(nodes.front().value);  // each object once
                 Set_setClear(s);
                 break;
             }
             setOperation(fr ? (fwd ? "frAndNext" : "frAndPrev") : (fwd ? "deleteAndNext" : "deleteAndPrev"));
-            tevWord want;
-            if (i >= 0) want = fwd ? (i + 1 < n() ? t[static_cast<size_t>(i + 1)] : 0) : (i > 0 ? t[static_cast<size_t>(i - 1)] : 0);
-            else want = n() ? (fwd ? t.front() : t.back()) : 0;
+            // The nearest node in the direction that stays: a released Plain
+            // leaves with all its nodes.
+            tevWord want = 0;
+            if (i >= 0) {
+                tevWord m = nodes[static_cast<size_t>(i)].value;
+                for (long j = i + (fwd ? 1 : -1); j >= 0 && j < n(); j += fwd ? 1 : -1)
+                    if (!(fr && pool.plain(m) && nodes[static_cast<size_t>(j)].value == m)) {
+                        want = t[static_cast<size_t>(j)];
+                        break;
+                    }
+            } else {
+                want = n() ? (fwd ? t.front() : t.back()) : 0;
+            }
             tevWord r = fwd ? (fr ? kupContainer_frAndNext(s, token) : kupContainer_deleteAndNext(s, token))
                             : (fr ? kupContainer_frAndPrev(s, token) : kupContainer_deleteAndPrev(s, token));
             same(static_cast<long>(r), static_cast<long>(want), "removal at a token");
             if (i >= 0) {
                 tevWord m = take(i);
-                if (fr) pool.expectRelease(m);
+                if (fr) release(m);
             }
             break;
         }
@@ -289,7 +316,7 @@ struct SetRun {
             iter.step(in, nodes, true,
                       [this](size_t i, bool fr) {
                           tevWord m = take(static_cast<long>(i));
-                          if (fr) pool.expectRelease(m);
+                          if (fr) release(m);
                           return true;
                       },
                       [this] { return nodes; });

@@ -63,7 +63,8 @@ tevWord numCClassData[2];
 std::vector<int> releaseCount;  // by serial, for this input
 
 NumData *num(tevWord obj) { return static_cast<NumData *>(tevData(numCClassData, obj)); }
-bool isNum(tevWord obj) { return obj && tevIsA(obj, numClassData[0]); }
+// A Num, not a Plain: a Num is never the same as a Plain.
+bool isNum(tevWord obj) { return obj && tevClassOf(obj) == numClassData[0]; }
 
 tevWord numIsSame(tevWord self, tevWord other, tevWord, tevWord) {
     return isNum(other) && num(self)->value == num(other)->value;
@@ -84,10 +85,25 @@ const tevOverrideDescription numOverrides[] = {
 const tevClassDescription numDescription = {
     4, "FuzzNum", "contObject", 1, 0, sizeof(NumData), sizeof(tevWord), 0,
     numClassData, numCClassData, 0, nullptr, 3, numOverrides};
+// A Plain is a Num that answers 0 to isSame and compare, as contObject does.
+tevWord answerZero(tevWord, tevWord, tevWord, tevWord) { return 0; }
+const tevOverrideDescription plainOverrides[] = {
+    {"contObject::isSame", answerZero},
+    {"contObject::compare", answerZero},
+};
+tevWord plainClassData[1];
+tevWord plainCClassData[2];
+const tevClassDescription plainDescription = {
+    4, "FuzzPlain", "FuzzNum", 1, 0, 0, 0, 0, plainClassData, plainCClassData, 0, nullptr, 2, plainOverrides};
 
 }  // namespace
 
-void setOperation(const char *name) { operation = name; }
+// KALDO_FUZZ_TRACE=1 names every operation on stderr, to read a found input.
+void setOperation(const char *name) {
+    static const bool trace = std::getenv("KALDO_FUZZ_TRACE") != nullptr;
+    if (trace && std::strcmp(name, "walks") != 0) std::fprintf(stderr, "  %s\n", name);
+    operation = name;
+}
 
 void fail(const char *what, long got, long want) {
     std::fprintf(stderr, "divergence in %s: %s (library %ld, model %ld)\n", operation, what, got,
@@ -106,6 +122,7 @@ void initialise() {
 #include "kaldo_classes.inc"
 #undef KALDO_CLASS_ROW
     tevBuildClass(1, &numDescription, 1, 0);
+    tevBuildClass(1, &plainDescription, 1, 0);
 }
 
 long liveBlocks() { return static_cast<long>(blocks().size()); }
@@ -117,11 +134,11 @@ void Pool::begin() {
     releaseCount.clear();
 }
 
-size_t Pool::make(int32_t value) {
-    tevWord obj = TEVClass_tevNew(numClassData[0]);
+size_t Pool::make(int32_t value, bool plain) {
+    tevWord obj = TEVClass_tevNew(plain ? plainClassData[0] : numClassData[0]);
     num(obj)->serial = static_cast<int32_t>(members_.size());
     num(obj)->value = value;
-    members_.push_back({obj, value, false});
+    members_.push_back({obj, value, plain, false});
     releaseCount.push_back(0);
     return members_.size() - 1;
 }
@@ -137,6 +154,22 @@ int32_t Pool::valueOf(tevWord obj) const {
     long i = index(obj);
     expect(i >= 0, "a value that is no live member");
     return members_[static_cast<size_t>(i)].value;
+}
+
+bool Pool::plain(tevWord obj) const {
+    long i = index(obj);
+    expect(i >= 0, "a Plain that is no live member");
+    return members_[static_cast<size_t>(i)].plain;
+}
+
+bool Pool::isSame(tevWord a, tevWord b) const {
+    return a && b && !plain(a) && !plain(b) && valueOf(a) == valueOf(b);
+}
+
+int Pool::compare(tevWord a, tevWord b) const {
+    if (plain(a)) return 0;
+    int32_t x = valueOf(a), y = b && !plain(b) ? valueOf(b) : 0;
+    return x > y ? 1 : x < y ? -1 : 0;
 }
 
 void Pool::expectRelease(tevWord obj) {
@@ -252,6 +285,16 @@ long find(const Order &order, long id) {
 }
 
 void IterCheck::begin(tevWord container) {
+    // Before its first associate an Iterator has no container: every method
+    // answers 0 and calls nothing.
+    setOperation("Iterator without a container");
+    tevWord lone = TEVClass_tevNew(IteratorClassData[0]);
+    tevWord (*const calls[])(tevWord) = {Iterator_next, Iterator_previous, Iterator_getValue, Iterator_getState,
+                                         Iterator_removeAndNext, Iterator_removeAndPrev, Iterator_freeAndNext,
+                                         Iterator_freeAndPrev};
+    for (auto call : calls) same(static_cast<long>(call(lone)), 0, "a method before associate");
+    Iterator_reset(lone);
+    TEVObject_tevFree(lone);
     container_ = container;
     it_ = TEVClass_tevNew(IteratorClassData[0]);
     Iterator_associate(it_, container);
@@ -270,7 +313,19 @@ void IterCheck::follow(const Order &order) {
     }
 }
 
-void IterCheck::step(Input &in, const Order &order, bool backwards, const Remove &remove,
+// After a removal at position i of `before`: the nearest position in the
+// direction that is still there (a removal may take more than one, as a
+// Plain released from a Set), as it stands now; {-1, 0} for none.
+static Pos survivor(const Order &before, long i, int direction, const Order &now) {
+    for (long j = i + direction; j >= 0 && j < static_cast<long>(before.size()); j += direction) {
+        long k = find(now, before[static_cast<size_t>(j)].id);
+        if (k >= 0) return now[static_cast<size_t>(k)];
+    }
+    return Pos{-1, 0};
+}
+
+// `order` is a copy: the removal changes the model it came from.
+void IterCheck::step(Input &in, Order order, bool backwards, const Remove &remove,
                      const std::function<Order()> &orderNow) {
     follow(order);
     long n = static_cast<long>(order.size());
@@ -316,11 +371,9 @@ void IterCheck::step(Input &in, const Order &order, bool backwards, const Remove
             break;
         }
         {
-            long nextId = at(order, after).id;
             if (!remove(static_cast<size_t>(i), fr)) return;  // the model refuses: skipped
             got = fr ? Iterator_freeAndNext(it_) : Iterator_removeAndNext(it_);
-            Order now = orderNow();
-            want = nextId == -1 ? Pos{-1, 0} : at(now, find(now, nextId));
+            want = survivor(order, i, +1, orderNow());
         }
         break;
     default:  // removeAndPrev, freeAndPrev
@@ -335,11 +388,9 @@ void IterCheck::step(Input &in, const Order &order, bool backwards, const Remove
             break;
         }
         {
-            long prevId = at(order, before).id;
             if (!remove(static_cast<size_t>(i), fr)) return;
             got = fr ? Iterator_freeAndPrev(it_) : Iterator_removeAndPrev(it_);
-            Order now = orderNow();
-            want = prevId == -1 ? Pos{-1, 0} : at(now, find(now, prevId));
+            want = survivor(order, i, -1, orderNow());
         }
         break;
     }
