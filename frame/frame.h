@@ -27,11 +27,18 @@
 #include "iterator.h"
 #include "tev.h"
 
-#define KALDO_EXPORT extern "C" __attribute__((visibility("default")))
+// ELF: default visibility, narrowed by the version script. Windows: nothing;
+// kaldo.def, made from classes.tab, decides kaldo.dll's exports and ordinals.
+#ifdef _WIN32
+#define KALDO_VISIBLE
+#else
+#define KALDO_VISIBLE __attribute__((visibility("default")))
+#endif
+#define KALDO_EXPORT extern "C" KALDO_VISIBLE
 // Defines an exported C table (the braces make it a definition).
 #define KALDO_EXPORT_TABLE(name, words) \
     extern "C" {                       \
-    __attribute__((visibility("default"))) tevWord name[words] = {}; \
+    KALDO_VISIBLE tevWord name[words] = {}; \
     }
 
 namespace kaldo {

@@ -34,7 +34,7 @@ void defaultFree(void *block) { std::free(block); }
 
 }  // namespace
 
-#define TEV_DATA __attribute__((visibility("default")))
+#define TEV_DATA TEV_EXPORT
 extern "C" {
 TEV_DATA void *(*tevMemAlloc)(size_t) = defaultAlloc;
 TEV_DATA void *(*tevMemRealloc)(void *, size_t) = defaultRealloc;

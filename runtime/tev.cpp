@@ -23,7 +23,7 @@
 #include <cstring>
 #include <utility>
 
-#define TEV_API extern "C" __attribute__((visibility("default")))
+#define TEV_API extern "C" TEV_EXPORT
 
 using tev::ClassRec;
 using tev::MethodTable;
@@ -225,7 +225,7 @@ const tevOverrideDescription classOverrides[] = {
 
 }  // namespace
 
-#define TEV_DATA __attribute__((visibility("default")))
+#define TEV_DATA TEV_EXPORT
 extern "C" {
 TEV_DATA tevWord TEVObjectClassData[4] = {};
 TEV_DATA tevWord TEVObjectCClassData[2] = {};

@@ -13,6 +13,14 @@
 
 #include "tev.h"
 
+// Marks a name of libtev's interface. ELF: default visibility, narrowed by
+// tev.map. Windows: dllexport, which alone decides what tev.dll exports.
+#ifdef _WIN32
+#define TEV_EXPORT __declspec(dllexport)
+#else
+#define TEV_EXPORT __attribute__((visibility("default")))
+#endif
+
 namespace tev {
 
 struct ClassRec;

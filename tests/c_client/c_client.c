@@ -5,12 +5,16 @@
    tables: a call or two per method family, with the exact words that a
    32-bit-era client expects (longs sign-extended, -1 as the whole word,
    tokens non-zero, the one-byte dictMatch), and the releases of members
-   counted by the member class. Prints "N passed, M failed"; exits non-zero
-   on a failure or a block left allocated. */
+   counted by the member class. Every block goes through the counting
+   allocator of counting.h. On Windows it first binds kaldo.dll's exports
+   by ordinal (tests/windows/by_ordinal.c). Prints "N passed, M failed";
+   exits non-zero on a failure, a block left allocated or a bad free. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "counting.h"
 
 typedef uintptr_t tevWord;
 typedef tevWord (*tevProc)(tevWord self, tevWord a1, tevWord a2, tevWord a3);
@@ -33,6 +37,7 @@ typedef struct tevClassDescription {
 extern tevWord TEVObjectClassData[4];
 extern tevWord TEVClassClassData[2];
 extern void *(*tevMemAlloc)(size_t);
+extern void *(*tevMemRealloc)(void *, size_t);
 extern void (*tevMemFree)(void *);
 tevWord TEVObjectNewClass(int32_t major, int32_t minor);
 tevWord tevBuildClass(int32_t flags, const tevClassDescription *d, int32_t major, int32_t minor);
@@ -80,12 +85,9 @@ static void check(int ok, const char *what)
 }
 #define CHECK(e) check((e), #e)
 
-/* Counting allocator over the runtime's pointers. */
-static long live;
-static void *(*prevAlloc)(size_t);
-static void (*prevFree)(void *);
-static void *countAlloc(size_t n) { ++live; return prevAlloc(n); }
-static void countFree(void *p) { if (p) --live; prevFree(p); }
+#ifdef _WIN32
+void byOrdinalTest(void (*check)(int ok, const char *what));
+#endif
 
 /* CNum: a contObject with a number; counts its releases and compares. */
 static tevWord cnumClassData[1], cnumCClassData[2];
@@ -146,8 +148,10 @@ static tevWord charKey(const char *s)
 
 int main(void)
 {
-    prevAlloc = tevMemAlloc; prevFree = tevMemFree;
-    tevMemAlloc = countAlloc; tevMemFree = countFree;
+    countingInstall(&tevMemAlloc, &tevMemRealloc, &tevMemFree);
+#ifdef _WIN32
+    byOrdinalTest(check);
+#endif
 
     /* Classes: the root, the nineteen (each builds its parents), then the
        client's own. */
@@ -168,7 +172,7 @@ int main(void)
     CHECK(IdentityDictNewClass(2, 1) == IdentityDictClassData[0]);   /* again: the same */
     tevWord cls = tevBuildClass(1, &cnumDescription, 1, 0);
     CHECK(cls != 0 && cls == cnumClassData[0]);
-    long permanent = live;
+    long permanent = countingLive();
 
     /* contObject: its defaults, and the client's overrides reached through
        contObject's entries. */
@@ -496,7 +500,8 @@ int main(void)
     FREE(it); FREE(box); FREE(plain);
     FREE(three); FREE(other3); FREE(five);
     CHECK(cnumReleases == cnumMade);
-    CHECK(live == permanent);
+    CHECK(countingLive() == permanent);
+    CHECK(countingBadFrees() == 0);
 
     printf("%d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
