@@ -285,14 +285,16 @@ long find(const Order &order, long id) {
 }
 
 void IterCheck::begin(tevWord container) {
-    // Before its first associate an Iterator has no container: every method
-    // answers 0 and calls nothing.
+    // Before its first associate, or associated with 0, an Iterator has no
+    // container: every method answers 0 and calls nothing.
     setOperation("Iterator without a container");
     tevWord lone = TEVClass_tevNew(IteratorClassData[0]);
     tevWord (*const calls[])(tevWord) = {Iterator_next, Iterator_previous, Iterator_getValue, Iterator_getState,
                                          Iterator_removeAndNext, Iterator_removeAndPrev, Iterator_freeAndNext,
                                          Iterator_freeAndPrev};
     for (auto call : calls) same(static_cast<long>(call(lone)), 0, "a method before associate");
+    Iterator_associate(lone, 0);  // and with no container given
+    for (auto call : calls) same(static_cast<long>(call(lone)), 0, "a method after associate(0)");
     Iterator_reset(lone);
     TEVObject_tevFree(lone);
     container_ = container;
