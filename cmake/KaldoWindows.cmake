@@ -19,8 +19,11 @@ target_sources(kaldo PRIVATE ${CMAKE_BINARY_DIR}/kaldo.def)
 set_property(TARGET kaldo APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/kaldo.def)
 target_link_options(tev PRIVATE ${KALDO_WIN_DLL_LINK})
 target_link_options(kaldo PRIVATE ${KALDO_WIN_DLL_LINK})
-set_target_properties(kaldo_walk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KALDO_WIN_BIN})
-target_link_options(kaldo_walk PRIVATE ${KALDO_WIN_LINK})
+foreach(example kaldo_walk wordstat)
+  set_target_properties(${example} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KALDO_WIN_BIN})
+  target_link_options(${example} PRIVATE ${KALDO_WIN_LINK})
+endforeach()
+target_link_options(wordstat PRIVATE -static)  # libstdc++ and winpthread in
 
 option(KALDO_WINDOWS_TESTS "Build the Windows tests (run under Wine)" ON)
 if(KALDO_WINDOWS_TESTS)

@@ -9,6 +9,8 @@
 //  * kaldo::Walk          the Iterator walk used by the bulk operations.
 //  * kaldo::forwardToParent<...>
 //                         an override that hands the call to the parent.
+//  * tev::memAlloc, tev::memRealloc, tev::memFree (tevimpl.h)
+//                         the allocator, checked: every block goes through them.
 //
 // Procedures take the receiver as a tevWord, then typed arguments: tevWord
 // for objects and tokens, int32_t for longs, pointers for strings and
@@ -18,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,6 +29,7 @@
 
 #include "iterator.h"
 #include "tev.h"
+#include "tevimpl.h"
 
 // ELF: default visibility, narrowed by the version script. Windows: nothing;
 // kaldo.def, made from classes.tab, decides kaldo.dll's exports and ordinals.
@@ -106,10 +110,11 @@ inline constexpr tevProc proc = &Adapter<Fn>::call;
 
 using NewClassFn = tevWord (*)(int32_t, int32_t);
 
-// The class object, building the class on first use.
+// The class object, building the class on first use. Once built, one
+// acquire load: the runtime publishes classData[0] after the class's tables.
 inline tevWord classObject(const tevWord *classData, NewClassFn newClass) {
-    if (classData[0] == 0) newClass(2, 1);
-    return classData[0];
+    tevWord cls = tevLoadClassObject(classData);
+    return cls ? cls : newClass(2, 1);
 }
 
 inline tevWord newInstance(const tevWord *classData, NewClassFn newClass) {
@@ -126,13 +131,18 @@ inline D *data(const tevWord *cclassData, tevWord obj) {
 // ---- Parent implementations --------------------------------------------
 
 // Calls the parent class's implementation of the method in
-// IntroducerClassData[Slot] on self. Resolved on the first call and kept;
-// the kept value is written without a lock (resolving twice gives the same).
+// IntroducerClassData[Slot] on self. Resolved on the first call and kept in
+// an atomic without a lock: threads that race resolve the same procedure,
+// and a procedure is code, so relaxed ordering is enough.
 template <const tevWord *CClassData, const tevWord *IntroducerClassData, int Slot>
 inline tevWord parent(tevWord self, tevWord a1 = 0, tevWord a2 = 0, tevWord a3 = 0) {
-    static tevProc kept;
-    if (!kept) kept = tevResolveParent(CClassData[0], 1, IntroducerClassData[Slot]);
-    return kept(self, a1, a2, a3);
+    static std::atomic<tevProc> kept{nullptr};
+    tevProc p = kept.load(std::memory_order_relaxed);
+    if (!p) {
+        p = tevResolveParent(CClassData[0], 1, IntroducerClassData[Slot]);
+        kept.store(p, std::memory_order_relaxed);
+    }
+    return p(self, a1, a2, a3);
 }
 
 // A procedure that hands the call on to the parent's implementation.

@@ -57,9 +57,10 @@ using IntKeyed = Ops<int32_t, dictKeyIntNew>;
 
 // The key string of the entry at which iter stands.
 inline const char *keyAt(tevWord, tevWord iter) {
-    tevWord entry = tevIsA(iter, IteratorClassData[0]) ? Iterator_getState(iter) : 0;
+    // Either class may be unbuilt yet, or being built by another thread.
+    tevWord entry = tevIsA(iter, tevLoadClassObject(IteratorClassData)) ? Iterator_getState(iter) : 0;
     tevWord key = entry ? dictObject_dictGetKey(entry) : 0;
-    return tevIsA(key, dictKeyCharClassData[0]) ? dictKeyChar_dictGetCharKey(key) : nullptr;
+    return tevIsA(key, tevLoadClassObject(dictKeyCharClassData)) ? dictKeyChar_dictGetCharKey(key) : nullptr;
 }
 
 }  // namespace kaldo::typed

@@ -7,15 +7,6 @@
 #include "tev.h"
 #include "tevimpl.h"
 
-namespace tev {
-
-[[noreturn]] void outOfMemory(size_t bytes) {
-    std::fprintf(stderr, "tev: out of memory (%lu bytes)\n", static_cast<unsigned long>(bytes));
-    std::abort();
-}
-
-}  // namespace tev
-
 namespace {
 
 void *defaultAlloc(size_t bytes) {
@@ -30,13 +21,13 @@ void *defaultRealloc(void *block, size_t bytes) {
     return p;
 }
 
-void defaultFree(void *block) { std::free(block); }
-
 }  // namespace
+
+void tev::defaultFree(void *block) { std::free(block); }
 
 #define TEV_DATA TEV_EXPORT
 extern "C" {
 TEV_DATA void *(*tevMemAlloc)(size_t) = defaultAlloc;
 TEV_DATA void *(*tevMemRealloc)(void *, size_t) = defaultRealloc;
-TEV_DATA void (*tevMemFree)(void *) = defaultFree;
+TEV_DATA void (*tevMemFree)(void *) = tev::defaultFree;
 }

@@ -1,27 +1,46 @@
 // The TEV runtime: classes, method tables, entries, accessors, instances.
 //
 // Structure. Every object starts with one header word: the address of its
-// class's MethodTable. A method table is a flat array of procedures: the
-// parent's table copied, then the methods the class introduces, in slot
-// order, with the class's overrides written over the inherited places.
-// Single inheritance keeps every method at the same index in every table
-// below its introducing class, so a method is known by that index alone.
+// class's MethodTable. A method table is a flat array of procedures indexed
+// by a numbering of all methods of the process: each class's introduced
+// slots take the next free indices when it is built. A table holds the
+// parent's table copied, holes (answerNothing) for the indices of classes
+// outside the chain, then the class's own slots, with its overrides written
+// over the inherited places. Every method keeps its index in every table
+// below its introducing class, and no two methods share one.
 //
 // Entries. The entry of the method at index i is stub<i>: it loads the
 // receiver's table and jumps to proc[i]. The stubs are compiled here once,
-// TEV_MAX_METHODS of them; two methods at the same index in unrelated
-// classes share a stub, which is harmless since dispatch is by receiver.
-// Accessors are compiled the same way, one per data offset in words.
+// TEV_MAX_METHODS of them, so an entry names one method of one class, which
+// lets tevResolveParent tell the parent's methods from holes. Accessors are
+// compiled the same way, one per data offset in words.
 //
 // Class objects are instances of TEVClass: a header word then the ClassRec
-// fields. They are allocated through tevMemAlloc and never released.
+// fields, followed in the same block by copies of what the runtime reads of
+// the description later (names, slots, method information) and by the
+// class's ancestors. They are allocated through tevMemAlloc and never
+// released.
+//
+// Threads. Classes are built under one lock, each exactly once. A build
+// fills the class's tables, then publishes ClassData[0] with release
+// ordering, then links the class into the registry; so a thread that sees a
+// class object (an acquire load) or finds the class sees it complete, and
+// a built class is found without the lock. Nothing of a built class ever
+// changes again, so method calls take no lock.
 
 #include "tev.h"
 #include "tevimpl.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
 #define TEV_API extern "C" TEV_EXPORT
 
@@ -32,9 +51,47 @@ using tev::tableOf;
 
 namespace {
 
-ClassRec *builtClasses;
+// The registry of built classes, newest first; linked under the build lock,
+// read without it.
+std::atomic<ClassRec *> builtClasses{nullptr};
+uint32_t nextIndex;  // the first table index that no class has taken
 
 inline tevWord word(const void *p) { return reinterpret_cast<tevWord>(p); }
+
+// ---- The build lock -------------------------------------------------------
+
+// Builds are rare and short, so a flag that a waiting thread polls,
+// giving up the processor between polls. Made of an atomic only: the
+// runtime uses neither pthreads nor the C++ run time.
+std::atomic<bool> buildLockHeld{false};
+
+class BuildLock {
+public:
+    BuildLock() {
+        while (buildLockHeld.exchange(true, std::memory_order_acquire))
+            while (buildLockHeld.load(std::memory_order_relaxed)) yieldProcessor();
+    }
+    ~BuildLock() { buildLockHeld.store(false, std::memory_order_release); }
+    BuildLock(const BuildLock &) = delete;
+    BuildLock &operator=(const BuildLock &) = delete;
+
+private:
+    static void yieldProcessor() {
+#if defined(_WIN32)
+        SwitchToThread();
+#else
+        sched_yield();
+#endif
+    }
+};
+
+// Makes the built class c of d visible: its class object first, with
+// release ordering after its tables, then its place in the registry.
+void publish(const tevClassDescription *d, ClassRec *c) {
+    __atomic_store_n(&d->classData[0], word(c), __ATOMIC_RELEASE);
+    c->nextBuilt = builtClasses.load(std::memory_order_relaxed);
+    builtClasses.store(c, std::memory_order_release);
+}
 
 // ---- Entries and accessors ---------------------------------------------
 
@@ -59,8 +116,9 @@ constexpr std::array<tevDataAccessor, sizeof...(K)> makeAccessors(std::index_seq
 }
 
 constexpr auto entries = makeEntries(std::make_index_sequence<TEV_MAX_METHODS>{});
-// +1: the header word comes before the deepest allowed data block.
-constexpr auto accessors = makeAccessors(std::make_index_sequence<TEV_MAX_DATA_WORDS + 1>{});
+// Indexed by the data's offset in words: the header word, then at most
+// TEV_MAX_DATA_WORDS words of the ancestors' data before it.
+constexpr auto accessors = makeAccessors(std::make_index_sequence<TEV_MAX_DATA_WORDS + 2>{});
 
 // Index of the method behind an entry, or -1 for a value that is no entry.
 long entryIndex(tevWord entry) {
@@ -72,8 +130,8 @@ long entryIndex(tevWord entry) {
 // ---- Classes ------------------------------------------------------------
 
 ClassRec *findClass(const char *name) {
-    for (ClassRec *c = builtClasses; c; c = c->nextBuilt)
-        if (std::strcmp(c->desc->className, name) == 0) return c;
+    for (ClassRec *c = builtClasses.load(std::memory_order_acquire); c; c = c->nextBuilt)
+        if (std::strcmp(c->name, name) == 0) return c;
     return nullptr;
 }
 
@@ -87,17 +145,23 @@ const tevMethodDescription *methodInSlot(const tevClassDescription *d, int32_t s
     return nullptr;
 }
 
+// The built class's record of the method in `slot`, or nullptr.
+const tev::MethodRec *slotOf(const ClassRec *c, int32_t slot) {
+    if (slot < 1 || static_cast<uint32_t>(slot) > c->methodCount) return nullptr;
+    const tev::MethodRec *m = &c->methods[slot - 1];
+    return m->name ? m : nullptr;
+}
+
 // Table index of the method "Class::method" among c and its ancestors.
 long overriddenIndex(const ClassRec *c, const char *qualified) {
     const char *sep = std::strstr(qualified, "::");
     if (!sep) return -1;
     size_t classLen = static_cast<size_t>(sep - qualified);
     for (const ClassRec *a = c; a; a = a->parent) {
-        const char *name = a->desc->className;
-        if (std::strlen(name) != classLen || std::strncmp(name, qualified, classLen) != 0) continue;
-        for (int32_t i = 0; i < a->desc->methodCount; ++i) {
-            const tevMethodDescription &m = a->desc->methods[i];
-            if (std::strcmp(m.name, sep + 2) == 0) return static_cast<long>(a->firstIndex) + m.slot - 1;
+        if (std::strlen(a->name) != classLen || std::strncmp(a->name, qualified, classLen) != 0) continue;
+        for (uint32_t s = 1; s <= a->methodCount; ++s) {
+            const char *name = a->methods[s - 1].name;
+            if (name && std::strcmp(name, sep + 2) == 0) return static_cast<long>(a->firstIndex + s - 1);
         }
         return -1;
     }
@@ -126,63 +190,113 @@ tevWord answerNothing(tevWord, tevWord, tevWord, tevWord) { return 0; }
 
 ClassRec *classRecOfTEVClass;
 
+// The record of the class that d describes below parent, in one block with
+// its ancestors and copies of its names, slots and method information, so
+// that nothing points into the description once the build returns.
+ClassRec *makeRecord(const tevClassDescription *d, ClassRec *parent) {
+    uint32_t depth = parent ? parent->depth + 1 : 0;
+    uint32_t slots = static_cast<uint32_t>(d->maxMethods);
+    size_t chars = std::strlen(d->className) + 1;
+    for (int32_t i = 0; i < d->methodCount; ++i) {
+        const tevMethodDescription &m = d->methods[i];
+        chars += std::strlen(m.name) + 1 + (m.descriptor ? std::strlen(m.descriptor) + 1 : 0);
+    }
+    auto *block = static_cast<char *>(tevMemAlloc(sizeof(ClassRec) + sizeof(ClassRec *) * (depth + 1) +
+                                                  sizeof(tev::MethodRec) * slots + chars));
+    auto *c = reinterpret_cast<ClassRec *>(block);
+    auto **ancestors = reinterpret_cast<ClassRec **>(c + 1);
+    auto *methods = reinterpret_cast<tev::MethodRec *>(ancestors + depth + 1);
+    char *text = reinterpret_cast<char *>(methods + slots);
+    auto copy = [&text](const char *from) {
+        size_t n = std::strlen(from) + 1;
+        std::memcpy(text, from, n);
+        text += n;
+        return text - n;
+    };
+
+    *c = ClassRec{};
+    c->name = copy(d->className);
+    c->parent = parent;
+    c->classData = d->classData;
+    c->methodCount = slots;
+    c->methods = methods;
+    c->depth = depth;
+    c->ancestors = ancestors;
+    for (uint32_t k = 0; k < depth; ++k) ancestors[k] = parent->ancestors[k];
+    ancestors[depth] = c;
+    for (uint32_t s = 1; s <= slots; ++s) {
+        tev::MethodRec &r = methods[s - 1];
+        r = tev::MethodRec{};
+        const tevMethodDescription *m = methodInSlot(d, static_cast<int32_t>(s));
+        if (!m) continue;
+        r.name = copy(m->name);
+        r.descriptor = m->descriptor ? copy(m->descriptor) : nullptr;
+        if (m->info) {
+            r.infoCopy = *m->info;
+            r.info = &r.infoCopy;
+        }
+    }
+    return c;
+}
+
 // Builds the class; returns nullptr and touches nothing on refusal.
 ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     if (!descriptionIsSound(d)) return nullptr;
+    uint32_t slots = static_cast<uint32_t>(d->maxMethods);
+    if (slots > TEV_MAX_METHODS - nextIndex) return nullptr;
+    uint32_t first = nextIndex;  // the class's slots take the next free indices
     uint32_t inherited = parent ? parent->table->count : 0;
-    if (inherited + static_cast<uint32_t>(d->maxMethods) > TEV_MAX_METHODS) return nullptr;
 
     size_t align = d->dataAlignment > 0 ? static_cast<size_t>(d->dataAlignment) : 1;
     if (align < sizeof(tevWord)) align = sizeof(tevWord);
     size_t offset = parent ? alignUp(parent->instanceSize, align) : sizeof(tevWord);
-    if (offset / sizeof(tevWord) > TEV_MAX_DATA_WORDS) return nullptr;
+    // The ancestors' data: the words after the header word, padding included.
+    if (offset / sizeof(tevWord) - 1 > TEV_MAX_DATA_WORDS) return nullptr;
     size_t instanceSize = alignUp(offset + static_cast<size_t>(d->dataSize), sizeof(tevWord));
 
     // Overrides are resolved against the ancestors before anything is made.
-    ClassRec probe{};
-    probe.desc = d;
-    probe.parent = parent;
-    probe.firstIndex = inherited;
     long overrideAt[64];
     long *at = d->overrideCount <= 64 ? overrideAt
-                                      : static_cast<long *>(tevMemAlloc(sizeof(long) * d->overrideCount));
+                                      : static_cast<long *>(tev::memAlloc(sizeof(long) * d->overrideCount));
     bool sound = true;
     for (int32_t i = 0; i < d->overrideCount && sound; ++i) {
         at[i] = overriddenIndex(parent, d->overrides[i].method);
         sound = at[i] >= 0;
     }
     if (!sound) {
-        if (at != overrideAt) tevMemFree(at);
+        if (at != overrideAt) tev::memFree(at);
         return nullptr;
     }
 
-    uint32_t count = inherited + static_cast<uint32_t>(d->maxMethods);
+    // The parent's indices (all below first), holes for the classes built
+    // since, then the class's own slots.
+    uint32_t count = slots ? first + slots : inherited;
     auto *table = static_cast<MethodTable *>(
-        tevMemAlloc(sizeof(MethodTable) + sizeof(tevProc) * (count ? count : 1)));
+        tev::memAlloc(sizeof(MethodTable) + sizeof(tevProc) * (count ? count : 1)));
     table->count = count;
     for (uint32_t i = 0; i < inherited; ++i) table->proc[i] = parent->table->proc[i];
-    for (int32_t s = 1; s <= d->maxMethods; ++s) {
-        const tevMethodDescription *m = methodInSlot(d, s);
-        table->proc[inherited + s - 1] = m ? m->procedure : answerNothing;
+    for (uint32_t i = inherited; i < first && i < count; ++i) table->proc[i] = answerNothing;
+    for (uint32_t s = 1; s <= slots; ++s) {
+        const tevMethodDescription *m = methodInSlot(d, static_cast<int32_t>(s));
+        table->proc[first + s - 1] = m ? m->procedure : answerNothing;
     }
     for (int32_t i = 0; i < d->overrideCount; ++i) table->proc[at[i]] = d->overrides[i].procedure;
-    if (at != overrideAt) tevMemFree(at);
+    if (at != overrideAt) tev::memFree(at);
 
-    auto *c = static_cast<ClassRec *>(tevMemAlloc(sizeof(ClassRec)));
-    *c = probe;
+    ClassRec *c = makeRecord(d, parent);
     c->header = classRecOfTEVClass ? classRecOfTEVClass->table : nullptr;
     c->table = table;
+    c->firstIndex = first;
     c->dataOffset = offset;
     c->instanceSize = instanceSize;
     table->owner = c;
-    c->nextBuilt = builtClasses;
-    builtClasses = c;
+    nextIndex = first + slots;
 
-    d->classData[0] = word(c);
-    for (int32_t s = 1; s <= d->maxMethods; ++s)
-        d->classData[s] = word(reinterpret_cast<const void *>(entries[inherited + s - 1]));
+    for (uint32_t s = 1; s <= slots; ++s)
+        d->classData[s] = word(reinterpret_cast<const void *>(entries[first + s - 1]));
     d->cclassData[0] = parent ? word(parent->table) : 0;
     d->cclassData[1] = word(reinterpret_cast<const void *>(accessors[offset / sizeof(tevWord)]));
+    publish(d, c);
     return c;
 }
 
@@ -193,15 +307,20 @@ tevWord objectUninit(tevWord, tevWord, tevWord, tevWord) { return 0; }
 
 tevWord objectFree(tevWord self, tevWord, tevWord, tevWord) {
     TEVObject_tevUninit(self);
-    tevMemFree(reinterpret_cast<void *>(self));
+#if KALDO_CHECKED
+    tev::holdBack(self);
+#else
+    tev::memFree(reinterpret_cast<void *>(self));
+#endif
     return 0;
 }
 
 tevWord classNew(tevWord self, tevWord, tevWord, tevWord) {
     ClassRec *c = recOf(self);
     if (c == classRecOfTEVClass) return 0;  // class objects come from tevBuildClass only
-    void *block = tevMemAlloc(c->instanceSize);
-    std::memset(block, 0, c->instanceSize);
+    size_t bytes = c->instanceSize + tev::hiddenBytes;
+    void *block = tev::memAlloc(bytes);
+    std::memset(block, 0, bytes);
     *static_cast<MethodTable **>(block) = c->table;
     tevWord obj = word(block);
     TEVObject_tevInit(obj);
@@ -242,23 +361,48 @@ const tevClassDescription classDescription = {
     4, "TEVClass", "TEVObject", 1, 4, 0, 0, 1, TEVClassClassData, TEVClassCClassData,
     1, classMethods, 1, classOverrides};
 
+// Set, with release ordering, once both roots are built and their headers
+// point at TEVClass's table (TEVObject is published before that).
+std::atomic<bool> rootsBuilt{false};
+
 }  // namespace
 
 TEV_API tevWord TEVObjectNewClass(int32_t major, int32_t minor) {
     if (!versionPasses(&objectDescription, major, minor)) return 0;
-    if (!classRecOfTEVClass) {
-        ClassRec *object = build(&objectDescription, nullptr);
-        classRecOfTEVClass = build(&classDescription, object);
-        object->header = classRecOfTEVClass->table;
-        classRecOfTEVClass->header = classRecOfTEVClass->table;
+    if (!rootsBuilt.load(std::memory_order_acquire)) {
+        BuildLock lock;
+        if (!classRecOfTEVClass) {
+            ClassRec *object = build(&objectDescription, nullptr);
+            classRecOfTEVClass = build(&classDescription, object);
+            object->header = classRecOfTEVClass->table;
+            classRecOfTEVClass->header = classRecOfTEVClass->table;
+            rootsBuilt.store(true, std::memory_order_release);
+        }
     }
     return TEVObjectClassData[0];
 }
 
+namespace {
+
+// The class of d's name if built: d's own class object, or 0 for another
+// description's class. Set *found when the name is taken.
+tevWord existingClass(const tevClassDescription *d, bool *found) {
+    ClassRec *existing = findClass(d->className);
+    *found = existing != nullptr;
+    // The same class asked for again names the same exported table.
+    return existing && existing->classData == d->classData ? word(existing) : 0;
+}
+
+}  // namespace
+
 TEV_API tevWord tevBuildClass(int32_t, const tevClassDescription *d, int32_t major, int32_t minor) {
     if (!d || d->layout != 4 || !d->className || !versionPasses(d, major, minor)) return 0;
-    if (ClassRec *existing = findClass(d->className))
-        return existing->desc == d ? word(existing) : 0;
+    bool found;
+    tevWord cls = existingClass(d, &found);  // without the lock: the usual case
+    if (found) return cls;
+    BuildLock lock;
+    cls = existingClass(d, &found);  // built by another thread meanwhile
+    if (found) return cls;
     ClassRec *parent = d->parentName ? findClass(d->parentName) : nullptr;
     if (!parent) return 0;
     ClassRec *c = build(d, parent);
@@ -270,7 +414,11 @@ TEV_API tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevW
     const auto *table = reinterpret_cast<const MethodTable *>(parentTable);
     long i = entryIndex(entry);
     if (i < 0 || static_cast<uint32_t>(i) >= table->count) return nullptr;
-    return table->proc[i];
+    // Only an index of the parent's chain holds a method of the parent; any
+    // other one below the table's end is a hole.
+    for (const ClassRec *c = table->owner; c; c = c->parent)
+        if (static_cast<uint32_t>(i) - c->firstIndex < c->methodCount) return table->proc[i];
+    return nullptr;
 }
 
 // ---- Introspection ------------------------------------------------------
@@ -282,25 +430,32 @@ TEV_API tevWord tevClassFind(const char *name) {
     return c ? word(c) : 0;
 }
 
-TEV_API const char *tevClassName(tevWord cls) { return cls ? recOf(cls)->desc->className : nullptr; }
+TEV_API const char *tevClassName(tevWord cls) { return cls ? recOf(cls)->name : nullptr; }
 
 TEV_API tevWord tevClassParent(tevWord cls) {
     return cls && recOf(cls)->parent ? word(recOf(cls)->parent) : 0;
 }
 
+// Constant time: cls is obj's class, or an ancestor when it stands at its
+// own depth among the ancestors of obj's class. An object that is no class
+// object is nobody's class (and its words are not read as a ClassRec).
 TEV_API int32_t tevIsA(tevWord obj, tevWord cls) {
     if (!obj || !cls) return 0;
-    for (const ClassRec *c = tableOf(obj)->owner; c; c = c->parent)
-        if (word(c) == cls) return 1;
-    return 0;
+    const ClassRec *c = tableOf(obj)->owner;
+    if (word(c) == cls) return 1;
+    if (tableOf(cls)->owner != classRecOfTEVClass) return 0;
+    uint32_t depth = recOf(cls)->depth;
+    return depth < c->depth && word(c->ancestors[depth]) == cls;
 }
 
 TEV_API size_t tevClassInstanceSize(tevWord cls) { return cls ? recOf(cls)->instanceSize : 0; }
 
-TEV_API int32_t tevClassMethodCount(tevWord cls) { return cls ? recOf(cls)->desc->maxMethods : 0; }
+TEV_API int32_t tevClassMethodCount(tevWord cls) {
+    return cls ? static_cast<int32_t>(recOf(cls)->methodCount) : 0;
+}
 
 TEV_API int32_t tevClassMethod(tevWord cls, int32_t slot, const char **name, const char **descriptor) {
-    const tevMethodDescription *m = cls ? methodInSlot(recOf(cls)->desc, slot) : nullptr;
+    const tev::MethodRec *m = cls ? slotOf(recOf(cls), slot) : nullptr;
     if (!m) return 0;
     if (name) *name = m->name;
     if (descriptor) *descriptor = m->descriptor;
@@ -308,6 +463,6 @@ TEV_API int32_t tevClassMethod(tevWord cls, int32_t slot, const char **name, con
 }
 
 TEV_API const tevMethodInfo *tevClassMethodInfo(tevWord cls, int32_t slot) {
-    const tevMethodDescription *m = cls ? methodInSlot(recOf(cls)->desc, slot) : nullptr;
+    const tev::MethodRec *m = cls ? slotOf(recOf(cls), slot) : nullptr;
     return m ? m->info : nullptr;
 }

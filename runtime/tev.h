@@ -1,7 +1,7 @@
 /*
  * tev.h -- the TEV object-model runtime (libtev.so.1, version 1.4).
  *
- * The runtime builds classes from static class descriptions, supplies the
+ * The runtime builds classes from class descriptions, supplies the
  * method entries through which every method is called, gives each class an
  * accessor for the instance data it introduced, resolves parent
  * implementations, makes and releases instances, and owns the allocator.
@@ -23,15 +23,34 @@
  * the most derived tevInit runs. tevFree runs the most derived tevUninit,
  * then gives the block back. Class objects live as long as the process.
  *
- * Limits of this runtime (a build beyond them is refused with 0): a class
- * and its ancestors introduce at most TEV_MAX_METHODS methods in all, and
- * the instance data of a class's ancestors spans at most TEV_MAX_DATA_WORDS
- * words. Method entries and data accessors are precompiled stubs, so no code
- * is generated at run time.
+ * Checked build (-DKALDO_CHECKED=ON, the same interface): instances carry
+ * one hidden word more, and a released instance is poisoned, its header
+ * pointing at a table whose every method prints "tev: Class::method: method
+ * called on a released object 0x..." (tevFree: "... released twice") and
+ * aborts. With the default allocator the runtime holds the last 16384
+ * released blocks back before giving them to tevMemFree; a replacement
+ * allocator gets each block at once (it counts them) and keeps released
+ * blocks from reuse itself if it wants such calls caught.
  *
- * Threads: none. Building classes and calling methods take no locks; a class
- * is built before it is used from more than one thread, and an object is
- * used by one thread at a time.
+ * Limits of this runtime (a build beyond them is refused with 0): all the
+ * classes of the process introduce at most TEV_MAX_METHODS (4096) slots in
+ * all (maxMethods of each, the root classes' 4 included), since every
+ * method of every class has an entry of its own; and the instance data of a
+ * class's ancestors (the words between the header word and the class's own
+ * data, alignment padding included) spans at most TEV_MAX_DATA_WORDS words;
+ * the class's own data is not limited. Method entries and data accessors
+ * are precompiled stubs, so no code is generated at run time.
+ *
+ * Threads. Classes may be built and used from any thread. Each class is
+ * built exactly once under the runtime's lock, however many threads race
+ * to build it; its ClassData[0] is published last, with release ordering,
+ * so a thread that sees the class object (tevLoadClassObject, or the answer
+ * of a NewClass or tevBuildClass) sees its entries and accessor filled. A
+ * built class is found without the lock, and calling methods takes none.
+ * Distinct objects in distinct threads need no locking; one object is used
+ * by one thread at a time, as with the C++ standard containers. A
+ * replacement allocator must be safe to call from several threads at once
+ * and must not build classes.
  */
 #ifndef KALDO_TEV_H
 #define KALDO_TEV_H
@@ -49,7 +68,7 @@ typedef uintptr_t tevWord;
 typedef tevWord (*tevProc)(tevWord self, tevWord a1, tevWord a2, tevWord a3);
 typedef void *(*tevDataAccessor)(tevWord obj);
 
-enum { TEV_MAX_METHODS = 1024, TEV_MAX_DATA_WORDS = 1024 };
+enum { TEV_MAX_METHODS = 4096, TEV_MAX_DATA_WORDS = 1024 };
 
 typedef struct tevMethodInfo {
     int32_t resultKind;      /* 10: a one-byte result */
@@ -104,20 +123,27 @@ tevWord TEVObjectNewClass(int32_t major, int32_t minor);
 
 /* Builds the class that d describes, below its parent (found by name among
    the built classes), and fills d->classData and d->cclassData.
+   The description and everything it points to (names, descriptors, method
+   and override lists, method information) need live only during the call:
+   the runtime keeps copies of what it reads later. The two tables it fills
+   must live as long as the class, since clients read them.
    Version rule: major 0 accepts any version; otherwise major must equal the
    description's and minor must not exceed it. It is applied to every
-   request; a repeated request that passes gives the existing class object.
+   request; a repeated request (the same class name and the same classData
+   table, from any description) that passes gives the existing class object.
    Refused with 0, filling nothing: a failed version rule, layout other than
    4, a parent not built, an override naming no method of an ancestor, a
    slot outside 1..maxMethods or given twice, a null procedure, a method or
-   override count whose array is NULL, another class of the same name, or a
-   class beyond the limits above. */
+   override count whose array is NULL, another class of the same name
+   (another classData table), or a class beyond the limits above. */
 tevWord tevBuildClass(int32_t flags, const tevClassDescription *d,
                       int32_t major, int32_t minor);
 
 /* The parent class's implementation of the method behind `entry`.
-   parentTable is a class's CClassData[0]; parentNumber is 1. Gives NULL when
-   the parent has no such method or parentNumber is not 1. Resolve once and
+   parentTable is a class's CClassData[0]; parentNumber is 1. Every method
+   of every class has an entry of its own, so an entry names one method;
+   NULL when that method is not the parent's or one of its ancestors' (also
+   for a value that is no entry), or parentNumber is not 1. Resolve once and
    keep the result: this scans the runtime's entries. */
 tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entry);
 
@@ -126,7 +152,8 @@ tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entr
 /* All storage of the runtime and of the library comes through these. The
    defaults never return NULL: on exhaustion they print one line on stderr
    and abort the process. A replacement wraps the previous functions and must
-   not return NULL either; install it before the first class is built. */
+   not return NULL either (one that does stops the process with the same
+   line); install it before the first class is built. */
 extern void *(*tevMemAlloc)(size_t bytes);
 extern void *(*tevMemRealloc)(void *block, size_t bytes);
 extern void (*tevMemFree)(void *block);
@@ -140,7 +167,8 @@ tevWord tevClassFind(const char *name);
 /* Name and parent class object of a class object (NULL and 0 for 0). */
 const char *tevClassName(tevWord cls);
 tevWord tevClassParent(tevWord cls);
-/* 1 when obj is an instance of cls or of a class below it, else 0. */
+/* 1 when obj is an instance of cls or of a class below it, else 0 (also
+   when cls is 0 or an object that is no class object). Constant time. */
 int32_t tevIsA(tevWord obj, tevWord cls);
 /* Bytes of a whole instance, header included. */
 size_t tevClassInstanceSize(tevWord cls);
@@ -199,6 +227,15 @@ TEV_VMETHOD0(TEVObject, 1, tevInit)
 TEV_VMETHOD0(TEVObject, 2, tevUninit)
 TEV_VMETHOD0(TEVObject, 3, tevFree)
 TEV_METHOD0(TEVClass, 1, tevWord, tevNew)
+
+/* A class's object, classData[0], read with acquire ordering: 0 before the
+   class is built; once it is not 0, the class's entries and accessor are
+   filled for this thread too. Code that makes instances without calling
+   the NewClass first reads the class object this way. */
+static inline tevWord tevLoadClassObject(const tevWord *classData)
+{
+    return __atomic_load_n(classData, __ATOMIC_ACQUIRE);
+}
 
 /* The instance data that the class of `cclassData` introduced in obj. */
 static inline void *tevData(const tevWord *cclassData, tevWord obj)

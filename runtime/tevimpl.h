@@ -10,6 +10,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include "tev.h"
 
@@ -21,31 +23,99 @@
 #define TEV_EXPORT __attribute__((visibility("default")))
 #endif
 
+// The checked build (-DKALDO_CHECKED=ON) defines this as 1 for both
+// libraries and their tests.
+#ifndef KALDO_CHECKED
+#define KALDO_CHECKED 0
+#endif
+
 namespace tev {
 
 struct ClassRec;
 
+// Table indices are numbered process-wide: each class's introduced slots
+// take the next free indices when it is built, so every method of every
+// class has an index (and an entry stub) of its own. A table is sized to the
+// largest index of its class's chain; indices of methods of classes outside
+// the chain are holes that answer 0.
 struct MethodTable {
     ClassRec *owner;
     uint32_t count;
     tevProc proc[1];  // count entries; the block is sized to fit them
 };
 
+// What the runtime keeps of one introduced slot (copied from the class
+// description at the build: the description need not outlive the build).
+struct MethodRec {
+    const char *name;          // nullptr: the class has no method in this slot
+    const char *descriptor;
+    const tevMethodInfo *info; // &infoCopy, or nullptr
+    tevMethodInfo infoCopy;
+};
+
 struct ClassRec {
-    MethodTable *header;  // the class object is a TEVClass instance
-    const tevClassDescription *desc;
+    MethodTable *header;   // the class object is a TEVClass instance
+    const char *name;      // the runtime's copy
     ClassRec *parent;
     ClassRec *nextBuilt;   // registry of built classes
     MethodTable *table;
     uint32_t firstIndex;   // table index of this class's slot 1
     size_t dataOffset;     // bytes from the object's start to its data
     size_t instanceSize;   // bytes of a whole instance
+    const tevWord *classData;  // the class's exported table: a repeated build names it
+    uint32_t methodCount;      // slots the class introduces (maxMethods)
+    const MethodRec *methods;  // [methodCount], slot s at methods[s - 1]
+    uint32_t depth;            // 0 for TEVObject
+    ClassRec *const *ancestors;  // [depth + 1]: the ancestor at each depth, this last
 };
 
 inline MethodTable *tableOf(tevWord obj) { return *reinterpret_cast<MethodTable **>(obj); }
 inline ClassRec *recOf(tevWord cls) { return reinterpret_cast<ClassRec *>(cls); }
 
-// Prints "tev: out of memory (N bytes)" and aborts (runtime/alloc.cpp).
-[[noreturn]] void outOfMemory(size_t bytes);
+// Prints "tev: out of memory (N bytes)" and aborts: exhaustion of the
+// default allocator, and a replacement that answers null.
+[[noreturn]] inline void outOfMemory(size_t bytes) {
+    fprintf(stderr, "tev: out of memory (%lu bytes)\n", static_cast<unsigned long>(bytes));
+    abort();
+}
+
+// Every block of the runtime and of libkaldo comes through these. The
+// allocator must never answer null; a replacement that does anyway stops
+// the process here, with the same line as exhaustion, instead of having a
+// block written through null.
+inline void *memAlloc(size_t bytes) {
+    void *p = tevMemAlloc(bytes);
+    if (!p) outOfMemory(bytes);
+    return p;
+}
+inline void *memRealloc(void *block, size_t bytes) {
+    void *p = tevMemRealloc(block, bytes);
+    if (!p) outOfMemory(bytes);
+    return p;
+}
+inline void memFree(void *block) { tevMemFree(block); }
+
+// The default tevMemFree (runtime/alloc.cpp).
+void defaultFree(void *block);
+
+#if KALDO_CHECKED
+// Checked build. Every instance has one hidden word after its instance
+// data, its tag: 0 when made, written only by the container that made the
+// object (a node's or an entry's owner), so that a token is known as the
+// container's own in constant time. A released instance is poisoned: its
+// header points at a table whose owner is null and whose every procedure
+// reports the call and aborts (runtime/checked.cpp), its word 1 holds the
+// class it had. It is then held back, or given at once to a replacement
+// allocator, which must see every block come back.
+constexpr size_t hiddenBytes = sizeof(tevWord);
+inline bool isReleased(tevWord obj) { return tableOf(obj)->owner == nullptr; }
+inline tevWord &tagOf(tevWord obj) {
+    return *reinterpret_cast<tevWord *>(obj + tableOf(obj)->owner->instanceSize);
+}
+// Poisons the released instance and holds it back (tevFree's last step).
+void holdBack(tevWord obj);
+#else
+constexpr size_t hiddenBytes = 0;
+#endif
 
 }  // namespace tev

@@ -3,6 +3,7 @@
 
 #include "array.h"
 
+#include "checked.h"
 #include "frame.h"
 
 namespace {
@@ -34,6 +35,12 @@ tevWord *slotOf(const ArrayData *d, tevWord token) {
     if (offset % word || offset / word >= static_cast<tevWord>(d->slotCount)) return nullptr;
     return d->slots + offset / word;
 }
+
+#if KALDO_CHECKED
+const char *badToken(tevWord self, tevWord token) {
+    return token && !slotOf(data(self), token) ? "token 0x%lx is not a slot of this array" : nullptr;
+}
+#endif
 
 int32_t indexOf(const ArrayData *d, tevWord obj) {
     for (int32_t i = 0; i < d->slotCount; ++i)
@@ -68,7 +75,7 @@ int32_t seqInsert(tevWord) { return 0; }
 int32_t seqAlloc(tevWord self, int32_t n) {
     ArrayData *d = data(self);
     if (n < 1 || d->slotCount > 0 || !countFits(n)) return -1;
-    d->slots = static_cast<tevWord *>(tevMemAlloc(static_cast<size_t>(n) * word));
+    d->slots = static_cast<tevWord *>(tev::memAlloc(static_cast<size_t>(n) * word));
     for (int32_t i = 0; i < n; ++i) d->slots[i] = 0;
     d->slotCount = n;
     return 0;
@@ -77,7 +84,7 @@ int32_t seqAlloc(tevWord self, int32_t n) {
 int32_t seqRealloc(tevWord self, int32_t n) {
     ArrayData *d = data(self);
     if (d->slotCount == 0 || n < d->slotCount || !countFits(n)) return -1;
-    d->slots = static_cast<tevWord *>(tevMemRealloc(d->slots, static_cast<size_t>(n) * word));
+    d->slots = static_cast<tevWord *>(tev::memRealloc(d->slots, static_cast<size_t>(n) * word));
     for (int32_t i = d->slotCount; i < n; ++i) d->slots[i] = 0;
     d->slotCount = n;
     return 0;
@@ -182,11 +189,13 @@ int32_t numberOf(tevWord self, tevWord obj) {
 }
 
 tevWord tokenValue(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
     const tevWord *slot = slotOf(data(self), token);
     return slot ? *slot : 0;
 }
 
 tevWord doNext(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doNext", token);
     const ArrayData *d = data(self);
     if (token == 0) return tokenOf(d->slots);
     const tevWord *slot = slotOf(d, token);
@@ -194,6 +203,7 @@ tevWord doNext(tevWord self, tevWord token) {
 }
 
 tevWord doPrevious(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doPrevious", token);
     const ArrayData *d = data(self);
     if (token == 0) return d->slotCount ? tokenOf(d->slots + d->slotCount - 1) : 0;
     const tevWord *slot = slotOf(d, token);
@@ -205,6 +215,7 @@ tevWord doPrevious(tevWord self, tevWord token) {
 // stays valid.
 template <bool Release, tevWord (*Step)(tevWord, tevWord)>
 tevWord takeOut(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(Step == kupContainer_doNext, Release), token);
     if (token == 0) return Step(self, 0);
     tevWord *slot = slotOf(data(self), token);
     if (!slot) return 0;
@@ -220,7 +231,7 @@ void tevInit(tevWord) {}
 void tevUninit(tevWord self) {
     ArrayData *d = data(self);
     releaseAll(d);
-    if (d->slots) tevMemFree(d->slots);
+    if (d->slots) tev::memFree(d->slots);
     d->slots = nullptr;
     d->slotCount = 0;
 }

@@ -27,7 +27,8 @@
  * valid; a seqRealloc that answers 0 may move the vector and invalidates
  * every token handed out before.
  *
- * Answers to misuse:
+ * Answers to misuse (the checked build, -DKALDO_CHECKED=ON, stops at a
+ * token that is not a current slot instead: docs/misuse.md):
  *  - seqPut and seqAt with an index outside the slots answer -1 (seqAt's -1
  *    is sign-extended to the whole word) and change nothing.
  *  - seqAlloc answers -1 when n < 1 or the Array has slots already;

@@ -3,6 +3,7 @@
 
 #include "dict.h"
 
+#include "checked.h"
 #include "contobj.h"
 #include "dicto.h"
 #include "frame.h"
@@ -13,6 +14,38 @@
 namespace {
 
 constexpr int32_t defaultTableSize = 101;
+
+#if KALDO_CHECKED
+}  // namespace
+#include "dictchar.h"
+#include "dictint.h"
+#include "idictchr.h"
+#include "idictint.h"
+namespace {
+
+// The key class each typed dictionary files; any other files dictKeys.
+struct TypedKeys {
+    const tevWord *dict, *key;
+    const char *notA;
+};
+const TypedKeys typedKeys[] = {
+    {CharDictionaryClassData, dictKeyCharClassData, "key 0x%lx is not a dictKeyChar"},
+    {ICharDictionaryClassData, dictKeyCharClassData, "key 0x%lx is not a dictKeyChar"},
+    {IntDictionaryClassData, dictKeyIntClassData, "key 0x%lx is not a dictKeyInt"},
+    {IIntDictionaryClassData, dictKeyIntClassData, "key 0x%lx is not a dictKeyInt"},
+};
+
+const char *badKey(tevWord self, tevWord key) {
+    const char *released = "key 0x%lx was released";
+    for (const TypedKeys &t : typedKeys)
+        if (t.dict[0] && tevIsA(self, t.dict[0])) return kaldo::checked::notInstance(key, t.key, t.notA, released);
+    return kaldo::checked::notInstance(key, dictKeyClassData, "key 0x%lx is not a dictKey", released);
+}
+
+const char *badToken(tevWord self, tevWord token) {
+    return kaldo::checked::notOwned(self, token, "token 0x%lx is not an entry of this dictionary");
+}
+#endif
 
 struct DictData {
     tevWord a;                       // bucket array of hashTableSize words, or 0
@@ -37,7 +70,7 @@ int32_t bucketOf(const DictData *d, tevWord key) {
 }
 
 void makeTable(DictData *d, int32_t size) {
-    auto *block = static_cast<tevWord *>(tevMemAlloc(static_cast<size_t>(size) * sizeof(tevWord)));
+    auto *block = static_cast<tevWord *>(tev::memAlloc(static_cast<size_t>(size) * sizeof(tevWord)));
     for (int32_t i = 0; i < size; ++i) block[i] = 0;
     d->hashTableSize = size;
     d->a = reinterpret_cast<tevWord>(block);
@@ -82,6 +115,7 @@ int32_t dictSetSize(tevWord self, int32_t size) {
 }
 
 tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
+    KALDO_CHECK(badKey(self, key), self, "dictAdd", key);
     if (!key) return 0;
     DictData *d = data(self);
     if (!d->a) makeTable(d, defaultTableSize);
@@ -89,6 +123,7 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     tevWord *head = &buckets(d)[bucketOf(d, key)];  // hashed once
     if (searchChain(*head, key)) return 0;
     tevWord entry = KALDO_NEW(dictObject);
+    KALDO_OWN(entry, self);
     dictObject_dictSetKey(entry, key);
     dictObject_dictSetObject(entry, obj);
     dictObject_dictSetNext(entry, *head);
@@ -97,6 +132,7 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
 }
 
 tevWord dictFind(tevWord self, tevWord key) {
+    KALDO_CHECK(badKey(self, key), self, "dictFind", key);
     const DictData *d = data(self);
     if (!key || !hasTable(d)) return 0;
     tevWord e = search(d, key);
@@ -104,6 +140,7 @@ tevWord dictFind(tevWord self, tevWord key) {
 }
 
 tevWord dictRemove(tevWord self, tevWord key) {
+    KALDO_CHECK(badKey(self, key), self, "dictRemove", key);
     if (!key || !Dictionary_dictFind(self, key)) return 0;
     DictData *d = data(self);
     if (!hasTable(d)) return 0;
@@ -122,6 +159,7 @@ tevWord dictRemove(tevWord self, tevWord key) {
 }
 
 void dictRemoveAndFree(tevWord self, tevWord key) {
+    KALDO_CHECK(badKey(self, key), self, "dictRemoveAndFree", key);
     if (tevWord obj = Dictionary_dictRemove(self, key)) kaldo::release(obj);
 }
 
@@ -162,7 +200,7 @@ void tevFree(tevWord self) {
             buckets(d)[i] = 0;
         }
     }
-    if (d->a) tevMemFree(buckets(d));
+    if (d->a) tev::memFree(buckets(d));
     d->a = 0;
     d->hashTableSize = 0;
     kaldo::parent<DictionaryCClassData, TEVObjectClassData, 3>(self);
@@ -173,6 +211,7 @@ int32_t size(tevWord self) { return data(self)->hashTableSize; }
 // ---- Traversal ----------------------------------------------------------
 
 tevWord doNext(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doNext", token);
     const DictData *d = data(self);
     if (!hasTable(d)) return 0;
     if (!token) return firstHead(d, 0);
@@ -180,12 +219,16 @@ tevWord doNext(tevWord self, tevWord token) {
     return firstHead(d, bucketOf(d, dictObject_dictGetKey(token)) + 1);
 }
 
-tevWord tokenValue(tevWord, tevWord token) { return token ? dictObject_dictGetObject(token) : 0; }
+tevWord tokenValue(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
+    return token ? dictObject_dictGetObject(token) : 0;
+}
 
 // Removes the member at token (dictRemove with the entry's own key, which
 // releases entry and key) and answers what followed it. Token 0 removes
 // nothing. The member, if any, is returned in *removed.
-tevWord removeAt(tevWord self, tevWord token, tevWord *removed) {
+tevWord removeAt(tevWord self, tevWord token, tevWord *removed, [[maybe_unused]] bool release) {
+    KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(true, release), token);
     *removed = 0;
     tevWord next = kupContainer_doNext(self, token);
     if (token) *removed = Dictionary_dictRemove(self, dictObject_dictGetKey(token));
@@ -194,12 +237,12 @@ tevWord removeAt(tevWord self, tevWord token, tevWord *removed) {
 
 tevWord deleteAndNext(tevWord self, tevWord token) {
     tevWord removed;
-    return removeAt(self, token, &removed);
+    return removeAt(self, token, &removed, false);
 }
 
 tevWord frAndNext(tevWord self, tevWord token) {
     tevWord removed;
-    tevWord next = removeAt(self, token, &removed);
+    tevWord next = removeAt(self, token, &removed, true);
     if (removed) kaldo::release(removed);
     return next;
 }
@@ -220,14 +263,18 @@ int32_t count(tevWord self) {
 
 int32_t numberOf(tevWord self, tevWord obj) {
     int32_t n = 0;
-    for (kaldo::Walk w(self); tevWord m = w.next();)
+    for (kaldo::Walk w(self); tevWord m = w.next();) {
+        KALDO_CHECK(kaldo::checked::notComparable(m), self, "numberOf", m);
         if (contObject_isSame(m, obj)) ++n;
+    }
     return n;
 }
 
 int32_t isMember(tevWord self, tevWord obj) {
-    for (kaldo::Walk w(self); tevWord m = w.next();)
+    for (kaldo::Walk w(self); tevWord m = w.next();) {
+        KALDO_CHECK(kaldo::checked::notComparable(m), self, "isMember", m);
         if (contObject_isSame(m, obj)) return 1;
+    }
     return 0;
 }
 
@@ -273,17 +320,120 @@ int32_t dictApply(tevWord self, kaldoApplyFn fn) {
     return 0;
 }
 
+// What one dictPurge knows of the members: for each, how many of its
+// entries are still filed and whether it was selected or already released.
+// A temporary identity table (open addressing, doubled at half load) in
+// blocks from the allocator.
+class PurgeRecord {
+public:
+    enum State : int32_t { Kept, Selected, Released };
+    struct Row {
+        tevWord obj;  // 0: a free row
+        int32_t filed;
+        State state;
+    };
+
+    PurgeRecord() = default;
+    PurgeRecord(const PurgeRecord &) = delete;
+    PurgeRecord &operator=(const PurgeRecord &) = delete;
+    ~PurgeRecord() {
+        if (rows_) tevMemFree(rows_);
+    }
+
+    // The row of obj (not 0), made when absent.
+    Row &at(tevWord obj) {
+        if (Row *r = find(obj)) return *r;
+        if (2 * (used_ + 1) > capacity_) grow();
+        Row &r = slot(obj);
+        r = Row{obj, 0, Kept};
+        ++used_;
+        return r;
+    }
+    // The row of obj, or nullptr.
+    Row *find(tevWord obj) {
+        if (!capacity_) return nullptr;
+        Row &r = slot(obj);
+        return r.obj ? &r : nullptr;
+    }
+
+private:
+    Row &slot(tevWord obj) {
+        size_t h = static_cast<size_t>(obj);
+        h = (h ^ h >> 4) * 0x9E3779B1u;  // addresses are aligned: mix the low bits
+        size_t i = (h ^ h >> 15) & (capacity_ - 1);
+        while (rows_[i].obj && rows_[i].obj != obj) i = (i + 1) & (capacity_ - 1);
+        return rows_[i];
+    }
+    void grow() {
+        Row *old = rows_;
+        size_t oldCapacity = capacity_;
+        capacity_ = capacity_ ? 2 * capacity_ : 16;
+        rows_ = static_cast<Row *>(tevMemAlloc(capacity_ * sizeof(Row)));
+        for (size_t i = 0; i < capacity_; ++i) rows_[i] = Row{0, 0, Kept};
+        for (size_t i = 0; i < oldCapacity; ++i)
+            if (old[i].obj) slot(old[i].obj) = old[i];
+        if (old) tevMemFree(old);
+    }
+
+    Row *rows_ = nullptr;
+    size_t capacity_ = 0, used_ = 0;
+};
+
+// Takes out the entry of `key` whose member has row r: the member's last
+// filed entry goes through dictRemoveAndFree, which releases it, every
+// other one through dictRemove. Answers 1 when the member was released.
+int takeOut(tevWord self, tevWord key, PurgeRecord::Row &r) {
+    if (r.state == PurgeRecord::Selected && --r.filed <= 0) {
+        r.state = PurgeRecord::Released;
+        Dictionary_dictRemoveAndFree(self, key);
+        return 1;
+    }
+    Dictionary_dictRemove(self, key);
+    return 0;
+}
+
+// One object may be filed under several keys. The purge counts each
+// member's entries first (by token, so also past a member 0, where the
+// walk ends), tests every entry that the walk meets once, takes out every
+// entry of a selected member and releases the member with its last entry,
+// so no test ever sees a released object and none stays filed. Entries of
+// a selected member that the walk passed before (or never met) go in a
+// second pass by token.
 void dictPurge(tevWord self, kaldoTestFn fn) {
     if (!fn) return;
-    kaldo::Walk w(self);
-    for (tevWord m = w.next(); m;) {
-        if (!fn(m)) {
-            m = w.next();
+    PurgeRecord record;
+    for (tevWord t = kupContainer_doNext(self, 0); t; t = kupContainer_doNext(self, t))
+        if (tevWord m = kupContainer_tokenValue(self, t)) ++record.at(m).filed;
+
+    long pending = 0;  // selected members not yet released
+    {
+        kaldo::Walk w(self);
+        for (tevWord m = w.next(); m;) {
+            PurgeRecord::Row &r = record.at(m);
+            if (r.state == PurgeRecord::Released) {
+                // Met again after its release (the test filed it anew):
+                // taken out, never tested.
+            } else if (fn(m) || r.state == PurgeRecord::Selected) {
+                if (r.state == PurgeRecord::Kept) ++pending;
+                r.state = PurgeRecord::Selected;
+            } else {
+                m = w.next();
+                continue;
+            }
+            tevWord key = dictObject_dictGetKey(w.token());
+            m = w.next();  // off the entry before it goes
+            pending -= takeOut(self, key, r);
+        }
+    }
+    for (tevWord t = pending ? kupContainer_doNext(self, 0) : 0; t;) {
+        PurgeRecord::Row *r = record.find(kupContainer_tokenValue(self, t));
+        if (!r || r->state == PurgeRecord::Kept) {
+            t = kupContainer_doNext(self, t);
             continue;
         }
-        tevWord key = dictObject_dictGetKey(w.token());
-        m = w.next();  // off the entry before it goes
-        Dictionary_dictRemoveAndFree(self, key);
+        tevWord key = dictObject_dictGetKey(t);
+        t = kupContainer_doNext(self, t);
+        takeOut(self, key, *r);
     }
 }
 

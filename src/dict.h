@@ -21,6 +21,24 @@
  * the dictionary releases every entry and every key, also those that
  * dictClear leaves behind an entry whose member is 0, and no member.
  *
+ * One object under several keys is allowed (with an identity dictionary,
+ * numberOf of it then answers the number of its entries).
+ *  - dictPurge tests every entry that its walk meets once, takes out every
+ *    entry of a selected object (also entries that the test passed, entries
+ *    met after it was selected, and entries past a member 0, where the walk
+ *    ends) and releases each selected object once, through dictRemoveAndFree
+ *    of its last entry; every other entry goes through dictRemove. No test
+ *    is given a released object and none stays filed. It counts each
+ *    member's entries first, in a temporary identity table from the
+ *    allocator: a walk by token before the purging walk, and one more after
+ *    it only when an entry of a selected object is left (one the test passed
+ *    before the object was selected, or one past a member 0).
+ *  - dictRemoveAndFree and frAndNext take out the one entry they name and
+ *    release its member. Other entries holding the same object are left as
+ *    they are, holding a released reference: finding them would cost a walk
+ *    of the whole table, which neither call makes (they search one chain).
+ *    Take those out first with dictRemove or deleteAndNext, or use dictPurge.
+ *
  * Member 0. It can be filed (dictAdd then answers 0, which is obj), but it
  * behaves as absent: dictFind answers 0 for its key, dictRemove leaves it in
  * place and answers 0, dictClear stops when it becomes the head of the
@@ -33,6 +51,9 @@
  * Forward only: doPrevious, deleteAndPrev and frAndPrev answer 0 and change
  * nothing. Token 0: tokenValue answers 0; deleteAndNext and frAndNext remove
  * nothing and answer doNext(0). Any other token must be an entry filed here.
+ * (The checked build, -DKALDO_CHECKED=ON, stops at any other token, at a
+ * key that is not a dictKey, or not of the typed dictionaries' key class,
+ * and at a member that isMember or numberOf cannot ask: docs/misuse.md.)
  *
  * Membership. isMember and numberOf ask each member's isSame (contObject)
  * with the object given; members must be contObject instances for them.

@@ -24,10 +24,10 @@ void dictSetCharKey(tevWord self, const char *key) {
     // Copy before releasing the old copy: key may be that very copy.
     char *copy = nullptr;
     if (key) {
-        copy = static_cast<char *>(tevMemAlloc(std::strlen(key) + 1));
+        copy = static_cast<char *>(tev::memAlloc(std::strlen(key) + 1));
         std::strcpy(copy, key);
     }
-    if (d->charKey) tevMemFree(d->charKey);
+    if (d->charKey) tev::memFree(d->charKey);
     d->charKey = copy;
 }
 
@@ -49,7 +49,7 @@ int32_t dictCompare(tevWord self, tevWord other) {
 
 void tevUninit(tevWord self) {
     KeyCharData *d = data(self);
-    if (d->charKey) tevMemFree(d->charKey);
+    if (d->charKey) tev::memFree(d->charKey);
     d->charKey = nullptr;
 }
 

@@ -47,8 +47,8 @@ TEV_METHOD0(dictKeyChar, 2, const char *, dictGetCharKey)         /* the key's o
 static inline tevWord dictKeyCharNew(const char *key)
 {
     tevWord k;
-    if (dictKeyCharClassData[0] == 0) dictKeyCharNewClass(2, 1);
-    k = TEVClass_tevNew(dictKeyCharClassData[0]);
+    tevWord cls = tevLoadClassObject(dictKeyCharClassData);
+    k = TEVClass_tevNew(cls ? cls : dictKeyCharNewClass(2, 1));
     dictKeyChar_dictSetCharKey(k, key);
     return k;
 }

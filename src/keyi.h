@@ -33,8 +33,8 @@ TEV_METHOD0(dictKeyInt, 2, int32_t, dictGetIntKey)
 static inline tevWord dictKeyIntNew(int32_t key)
 {
     tevWord k;
-    if (dictKeyIntClassData[0] == 0) dictKeyIntNewClass(2, 1);
-    k = TEVClass_tevNew(dictKeyIntClassData[0]);
+    tevWord cls = tevLoadClassObject(dictKeyIntClassData);
+    k = TEVClass_tevNew(cls ? cls : dictKeyIntNewClass(2, 1));
     dictKeyInt_dictSetIntKey(k, key);
     return k;
 }

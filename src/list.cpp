@@ -7,6 +7,7 @@
 
 #include "list.h"
 
+#include "checked.h"
 #include "frame.h"
 #include "iterator.h"
 #include "link.h"
@@ -23,6 +24,17 @@ ListData *data(tevWord self) { return kaldo::data<ListData>(ListCClassData, self
 tevWord head(tevWord self) { return data(self)->headLink; }
 tevWord tail(tevWord self) { return data(self)->tailLink; }
 bool isEndNode(tevWord self, tevWord node) { return node == head(self) || node == tail(self); }
+
+#if KALDO_CHECKED
+// Why token cannot be used here (null when it can). headLink is a place
+// (seqTokenAt(0)): it may be read, stepped from and added after, but not
+// removed; tailLink is never handed out.
+const char *badToken(tevWord self, tevWord token, bool removal = false) {
+    if (token != 0 && (token == tail(self) || (token == head(self) && removal)))
+        return "token 0x%lx is an end node";
+    return kaldo::checked::notOwned(self, token, "token 0x%lx is not a node of this list");
+}
+#endif
 
 // A temporary List holding self's members as a walk yields them. Adding a
 // list to itself walks this instead, so the walk never meets the members it
@@ -48,6 +60,8 @@ void tevInit(tevWord self) {
     ListData *d = data(self);
     d->tailLink = KALDO_NEW(contLink);
     d->headLink = KALDO_NEW(contLink);
+    KALDO_OWN(d->tailLink, self);
+    KALDO_OWN(d->headLink, self);
     contLink_setLink(d->headLink, 0, d->tailLink, 0);
     contLink_setLink(d->tailLink, d->headLink, 0, 0);
 }
@@ -69,8 +83,10 @@ void tevUninit(tevWord self) {
 // ---- The two primitives and the lookups ----------------------------------
 
 tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "seqAddAtToken", token);
     if (token == 0 || token == tail(self)) return 0;
     tevWord node = KALDO_NEW(contLink);
+    KALDO_OWN(node, self);
     tevWord s = contLink_getNext(token);
     contLink_setLink(node, token, s, obj);
     contLink_setNext(token, node);
@@ -79,6 +95,7 @@ tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
 }
 
 tevWord seqDelete(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token, true), self, "seqDelete", token);
     if (token == 0 || isEndNode(self, token)) return 0;
     tevWord p = contLink_getPrevious(token);
     tevWord s = contLink_getNext(token);
@@ -137,6 +154,7 @@ tevWord seqAddAt(tevWord self, tevWord obj, int32_t position) {
 // ---- Adding every member of another container ----------------------------
 
 int32_t seqAddAllAtToken(tevWord self, tevWord other, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "seqAddAllAtToken", token);
     if (token == 0 || token == tail(self)) return 0;
     // Each member goes right after the one added before it.
     eachMemberOf(self, other, [&](tevWord m) { token = List_seqAddAtToken(self, m, token); });
@@ -168,9 +186,14 @@ tevWord seqRemoveLast(tevWord self) {
     return List_seqDelete(self, contLink_getPrevious(tail(self)));
 }
 
-tevWord seqRemoveAt(tevWord self, int32_t position) {
-    return List_seqDelete(self, List_seqTokenAt(self, position));
+// The token of the member at position, 0 for none (seqTokenAt's headLink
+// for position 0 is no member), so seqDelete is never handed an end node.
+tevWord memberAt(tevWord self, int32_t position) {
+    tevWord t = List_seqTokenAt(self, position);
+    return t == head(self) ? 0 : t;
 }
+
+tevWord seqRemoveAt(tevWord self, int32_t position) { return List_seqDelete(self, memberAt(self, position)); }
 
 // The member leaves first, then it is released. These unlink through
 // seqDelete themselves, not through the seqRemove methods.
@@ -183,7 +206,7 @@ void seqFreeLast(tevWord self) {
     kaldo::release(List_seqDelete(self, contLink_getPrevious(tail(self))));
 }
 void seqFreeAt(tevWord self, int32_t position) {
-    kaldo::release(List_seqDelete(self, List_seqTokenAt(self, position)));
+    kaldo::release(List_seqDelete(self, memberAt(self, position)));
 }
 
 // ---- Taking n members out ------------------------------------------------
@@ -237,16 +260,21 @@ int32_t numberOf(tevWord self, tevWord obj) {
 }
 
 tevWord doNext(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doNext", token);
     tevWord t = contLink_getNext(token ? token : head(self));
     return t == tail(self) ? 0 : t;
 }
 
 tevWord doPrevious(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doPrevious", token);
     tevWord t = contLink_getPrevious(token ? token : tail(self));
     return t == head(self) ? 0 : t;
 }
 
-tevWord tokenValue(tevWord, tevWord token) { return contLink_getCurrent(token); }
+tevWord tokenValue(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
+    return contLink_getCurrent(token);
+}
 
 // ---- Token removals ----------------------------------------------------
 
@@ -256,6 +284,7 @@ tevWord tokenValue(tevWord, tevWord token) { return contLink_getCurrent(token); 
 // is unlinked.
 template <tevWord (*Step)(tevWord, tevWord), bool Release>
 tevWord removeAndStep(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token, true), self, kaldo::checked::removal(Step == kupContainer_doNext, Release), token);
     if (token == 0) return Step(self, token);
     tevWord m = Release ? contLink_getCurrent(token) : 0;
     tevWord neighbour = Step(self, token);
@@ -343,20 +372,23 @@ int32_t seqPour(tevWord self, tevWord container) {
     return 1;
 }
 
+// A null function: nothing is called, nothing changes (as in every class).
 void seqApply(tevWord self, kaldoApplyFn apply) {
+    if (!apply) return;
     for (kaldo::Walk w(self); tevWord m = w.next();) apply(m);
 }
 
 // Each member is tested once; a selected one leaves through the Iterator's
 // freeAndNext, which lands on its follower.
 void seqPurge(tevWord self, kaldoTestFn test) {
+    if (!test) return;
     kaldo::Walk w(self);
     for (tevWord m = w.next(); m;) m = test(m) ? Iterator_freeAndNext(w.iterator()) : w.next();
 }
 
 // Only a List (or below) has seqAddLast; any other target is left alone.
 void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
-    if (!tevIsA(target, ListClassData[0])) return;
+    if (!test || !tevIsA(target, ListClassData[0])) return;
     eachMemberOf(target, self, [&](tevWord m) {
         if (test(m)) List_seqAddLast(target, m);
     });

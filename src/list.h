@@ -39,6 +39,10 @@
  *    remove nothing and answer what doNext/doPrevious of it answers.
  *  - seqAddAtToken/seqAddAllAtToken given 0 or tailLink add nothing and
  *    answer 0.
+ *  - headLink is the place before the first member: doNext of it gives the
+ *    first member's token, doPrevious and tokenValue 0. tailLink is never
+ *    handed out; given it, doNext and tokenValue answer 0 and doPrevious
+ *    the last member's token.
  *  - The six counted removals take the whole range or nothing: when fewer
  *    than n members stand from the position on, or n is negative, they
  *    answer -1 and change nothing. n of 0 answers 0 and changes nothing.
@@ -49,12 +53,17 @@
  *    fewer than n stand there; position 0 or a position holding no member
  *    answers 0 and makes nothing.
  *  - seqCollect adds nothing when target is not a List (or below it).
+ *  - seqApply, seqPurge and seqCollect given a null function call nothing
+ *    and change nothing (no Iterator is made).
  *  - seqClear keeps Sequence's default: it changes nothing, as callers of
  *    the existing interface expect. To empty a list use seqRemoveFirstN
  *    (or seqFreeFirstN) with the count, or seqPurge.
  *
  * Still the caller's care: dead tokens or another container's tokens, and
- * apply/test functions that change the list during the walk.
+ * apply/test functions that change the list during the walk. The checked
+ * build (-DKALDO_CHECKED=ON) stops with one line on stderr at a dead or
+ * foreign token, at tailLink anywhere and at headLink given to seqDelete or
+ * a token removal (docs/misuse.md).
  */
 #ifndef KALDO_LIST_H
 #define KALDO_LIST_H

@@ -3,6 +3,7 @@
 
 #include "set.h"
 
+#include "checked.h"
 #include "contobj.h"
 #include "frame.h"
 #include "link.h"
@@ -18,12 +19,20 @@ SetData *data(tevWord self) { return kaldo::data<SetData>(SetCClassData, self); 
 
 constexpr tevWord refused = ~tevWord{0};  // -1 across the whole word
 
+#if KALDO_CHECKED
+const char *badToken(tevWord self, tevWord token) {
+    return kaldo::checked::notOwned(self, token, "token 0x%lx is not a node of this set");
+}
+#endif
+
 // ---- Chain --------------------------------------------------------------
 
 tevWord setAdd(tevWord self, tevWord obj) {
+    KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setAdd", obj);
     if (!obj || kupContainer_isMember(self, obj)) return refused;
     SetData *d = data(self);
     tevWord node = KALDO_NEW(contLink);
+    KALDO_OWN(node, self);
     tevWord oldFirst = d->firstLink;
     contLink_setLink(node, 0, oldFirst, obj);
     d->firstLink = node;
@@ -33,6 +42,7 @@ tevWord setAdd(tevWord self, tevWord obj) {
 }
 
 tevWord setDelete(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "setDelete", token);
     if (!token) return 0;
     SetData *d = data(self);
     tevWord before = contLink_getPrevious(token);
@@ -60,13 +70,18 @@ tevWord setRemoveAny(tevWord self) {
     return obj;
 }
 
-tevWord setGetMember(tevWord, tevWord token) { return contLink_getCurrent(token); }
+tevWord setGetMember(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "setGetMember", token);
+    return contLink_getCurrent(token);
+}
 
 tevWord doNext(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doNext", token);
     return token ? contLink_getNext(token) : data(self)->firstLink;
 }
 
 tevWord doPrevious(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "doPrevious", token);
     return token ? contLink_getPrevious(token) : data(self)->lastLink;
 }
 
@@ -93,6 +108,7 @@ void releaseOnce(tevWord self, tevWord obj) {
 // node holding it (more than one only for an object not the same as itself).
 template <tevWord (*Step)(tevWord, tevWord)>
 tevWord freeAt(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(Step == kupContainer_doNext, true), token);
     tevWord neighbour = Step(self, token);
     tevWord obj = Set_setDelete(self, token);
     while (obj && neighbour && contLink_getCurrent(neighbour) == obj)
@@ -103,6 +119,7 @@ tevWord freeAt(tevWord self, tevWord token) {
 
 template <tevWord (*Step)(tevWord, tevWord)>
 tevWord deleteAt(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(Step == kupContainer_doNext, false), token);
     tevWord neighbour = Step(self, token);
     Set_setDelete(self, token);
     return neighbour;
@@ -121,15 +138,20 @@ void tevUninit(tevWord self) {
 
 // Steps by doNext and reads each node itself: no Iterator.
 tevWord setFind(tevWord self, tevWord obj) {
+    KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setFind", obj);
     if (!obj) return 0;
     for (tevWord t = kupContainer_doNext(self, 0); t; t = kupContainer_doNext(self, t))
         if (contObject_isSame(obj, contLink_getCurrent(t))) return t;
     return 0;
 }
 
-int32_t isMember(tevWord self, tevWord obj) { return Set_setFind(self, obj) ? 1 : 0; }
+int32_t isMember(tevWord self, tevWord obj) {
+    KALDO_CHECK(kaldo::checked::notComparable(obj), self, "isMember", obj);
+    return Set_setFind(self, obj) ? 1 : 0;
+}
 
 int32_t setRemove(tevWord self, tevWord obj) {
+    KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setRemove", obj);
     tevWord token = Set_setFind(self, obj);
     if (!token) return -1;
     Set_setDelete(self, token);
@@ -137,6 +159,7 @@ int32_t setRemove(tevWord self, tevWord obj) {
 }
 
 void setRemoveAndFree(tevWord self, tevWord obj) {
+    KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setRemoveAndFree", obj);
     if (!obj) return;
     Set_setRemove(self, obj);
     releaseOnce(self, obj);
@@ -151,8 +174,10 @@ int32_t count(tevWord self) {
 int32_t numberOf(tevWord self, tevWord obj) {
     if (!obj) return 0;
     int32_t n = 0;
-    for (kaldo::Walk w(self); tevWord m = w.next();)
+    for (kaldo::Walk w(self); tevWord m = w.next();) {
+        KALDO_CHECK(kaldo::checked::notComparable(m), self, "numberOf", m);
         if (contObject_isSame(m, obj)) ++n;
+    }
     return n;
 }
 

@@ -33,7 +33,9 @@
  * last, and take nothing out, so an Iterator's removeAndNext at position 0
  * gives the first member. setGetMember(0) and tokenValue(0) give 0. Other
  * tokens must be tokens of this Set's members: they are not checked, since
- * that would cost a walk per step.
+ * that would cost a walk per step. (The checked build, -DKALDO_CHECKED=ON,
+ * stops at a dead or foreign token and at an object handed in that is not
+ * a contObject: docs/misuse.md.)
  *
  * Misuse, and what the Set does about it:
  *  - A null object: setAdd refuses it (-1); setFind, isMember and numberOf

@@ -2,6 +2,7 @@
 
 #include "sort.h"
 
+#include "checked.h"
 #include "contobj.h"
 #include "frame.h"
 #include "link.h"
@@ -11,6 +12,7 @@ namespace {
 bool sortsAfter(tevWord x, tevWord y) { return contObject_compare(x, y) > 0; }
 
 tevWord seqAdd(tevWord self, tevWord obj) {
+    KALDO_CHECK(kaldo::checked::notComparable(obj), self, "seqAdd", obj);
     tevWord p = 0, t;  // p: the last member obj sorts after
     while ((t = kupContainer_doNext(self, p)) && sortsAfter(obj, contLink_getCurrent(t))) p = t;
     if (p) return List_seqAddAtToken(self, obj, p);
@@ -40,6 +42,8 @@ void seqSort(tevWord self) {
     tevWord a = kupContainer_doNext(self, 0);
     for (tevWord b; (b = kupContainer_doNext(self, a));) {
         tevWord y = contLink_getCurrent(b);
+        KALDO_CHECK(kaldo::checked::notComparable(contLink_getCurrent(a)), self, "seqSort", contLink_getCurrent(a));
+        KALDO_CHECK(kaldo::checked::notComparable(y), self, "seqSort", y);
         if (!sortsAfter(contLink_getCurrent(a), y)) {
             a = b;
             continue;

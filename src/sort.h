@@ -22,6 +22,8 @@
  * answers the token of the last one added, 0 when other yields none. Given
  * the list itself it adds one copy of each member it held before the call.
  * Ownership is List's: the list releases no member on its own release.
+ * The checked build (-DKALDO_CHECKED=ON) stops when seqAdd or seqSort meets
+ * an object that is not a contObject (docs/misuse.md).
  */
 #ifndef KALDO_SORT_H
 #define KALDO_SORT_H

@@ -1,6 +1,7 @@
 // Array: slots, growth, queries over empty slots, token walks and removals,
 // copies, and which operations release members.
 #include <climits>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace {
 
 using kaldo::test::alive;
+using kaldo::test::answersMisuse;
 using kaldo::test::Fixture;
 using kaldo::test::makeNum;
 using kaldo::test::releases;
@@ -166,9 +168,11 @@ TEST_F(ArrayTest, TokensFollowTheVectorWhenItMoves) {
     EXPECT_EQ(kupContainer_tokenValue(s, fresh + word), s['q']);
     EXPECT_EQ(kupContainer_doPrevious(s, 0), fresh + 2 * word);
     // A stale token names no slot: it reads nothing and removes nothing.
-    EXPECT_EQ(kupContainer_tokenValue(s, old), 0u);
-    EXPECT_EQ(kupContainer_frAndNext(s, old), 0u);
-    EXPECT_EQ(kupContainer_doNext(s, old), 0u);
+    if (answersMisuse) {
+        EXPECT_EQ(kupContainer_tokenValue(s, old), 0u);
+        EXPECT_EQ(kupContainer_frAndNext(s, old), 0u);
+        EXPECT_EQ(kupContainer_doNext(s, old), 0u);
+    }
     EXPECT_EQ(s.render(), "pq0");
     EXPECT_EQ(releases(s['p']), 0);
 }
@@ -273,6 +277,7 @@ TEST_F(ArrayTest, DoNextVisitsEverySlotWhileAnIteratorStopsAtTheEmptyOne) {
     // Tokens that name no slot of this Array.
     Slots other("pq");
     for (tevWord bad : {t0 + 1, t0 + 3 * word, t0 - word, other.token(0), minusOne}) {
+        if (!answersMisuse) break;
         EXPECT_EQ(kupContainer_tokenValue(s, bad), 0u) << bad - t0;
         EXPECT_EQ(kupContainer_doNext(s, bad), 0u) << bad - t0;
         EXPECT_EQ(kupContainer_doPrevious(s, bad), 0u) << bad - t0;
@@ -424,19 +429,21 @@ TEST_F(ArrayTest, RemovalsAtTokenZeroOrAForeignTokenRemoveNothing) {
     Slots s("pqr");
     Slots other("pq");
     tevWord t0 = s.token(0);
-    struct { const char *what; tevWord got, want; } cases[] = {
-        {"deleteAndNext(0)", kupContainer_deleteAndNext(s, 0), t0},
-        {"frAndNext(0)", kupContainer_frAndNext(s, 0), t0},
-        {"deleteAndPrev(0)", kupContainer_deleteAndPrev(s, 0), t0 + 2 * word},
-        {"frAndPrev(0)", kupContainer_frAndPrev(s, 0), t0 + 2 * word},
-        {"frAndNext(misaligned)", kupContainer_frAndNext(s, t0 + 1), 0},
-        {"frAndPrev(past the end)", kupContainer_frAndPrev(s, t0 + 3 * word), 0},
-        {"frAndNext(before the vector)", kupContainer_frAndNext(s, t0 - word), 0},
-        {"deleteAndNext(other's)", kupContainer_deleteAndNext(s, other.token(0)), 0},
-        {"frAndNext(other's)", kupContainer_frAndNext(s, other.token(1)), 0},
-        {"frAndPrev(-1)", kupContainer_frAndPrev(s, minusOne), 0},
+    struct Case { const char *what; std::function<tevWord()> got; tevWord want; bool misuse; };
+    const Case cases[] = {
+        {"deleteAndNext(0)", [&] { return kupContainer_deleteAndNext(s, 0); }, t0, false},
+        {"frAndNext(0)", [&] { return kupContainer_frAndNext(s, 0); }, t0, false},
+        {"deleteAndPrev(0)", [&] { return kupContainer_deleteAndPrev(s, 0); }, t0 + 2 * word, false},
+        {"frAndPrev(0)", [&] { return kupContainer_frAndPrev(s, 0); }, t0 + 2 * word, false},
+        {"frAndNext(misaligned)", [&] { return kupContainer_frAndNext(s, t0 + 1); }, 0, true},
+        {"frAndPrev(past the end)", [&] { return kupContainer_frAndPrev(s, t0 + 3 * word); }, 0, true},
+        {"frAndNext(before the vector)", [&] { return kupContainer_frAndNext(s, t0 - word); }, 0, true},
+        {"deleteAndNext(other's)", [&] { return kupContainer_deleteAndNext(s, other.token(0)); }, 0, true},
+        {"frAndNext(other's)", [&] { return kupContainer_frAndNext(s, other.token(1)); }, 0, true},
+        {"frAndPrev(-1)", [&] { return kupContainer_frAndPrev(s, minusOne); }, 0, true},
     };
-    for (auto &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    for (auto &c : cases)
+        if (answersMisuse || !c.misuse) EXPECT_EQ(c.got(), c.want) << c.what;
     EXPECT_EQ(s.render(), "pqr");
     EXPECT_EQ(other.render(), "pq");
     for (char m : {'p', 'q', 'r'}) EXPECT_EQ(releases(s[m]), 0);

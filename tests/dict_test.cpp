@@ -1,14 +1,20 @@
 // Dictionary: the table, keyed operations, life cycle, traversal tokens,
 // container questions and bulk operations, with integer and string keys
 // and a client key class.
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "contain.h"
 #include "dict.h"
+#include "dictchar.h"
+#include "dictint.h"
 #include "dicto.h"
 #include "harness.h"
+#include "id.h"
 #include "iterator.h"
 #include "key.h"
 #include "keyc.h"
@@ -460,7 +466,7 @@ TEST_F(DictTest, RemovalsCallDictRemoveThroughItsEntry) {
     release(d);  // clears 6 and 7 on the way
     EXPECT_EQ(removeCalls, expected + 2) << "dictClear removes 6 and 7 through the entry";
     for (tevWord m : ms)
-        if (numValue(m) != 4 && numValue(m) != 5) release(m);
+        if (m != ms[3] && m != ms[4]) release(m);  // 4 and 5 are released
 }
 
 // ---- Traversal --------------------------------------------------------------
@@ -647,6 +653,76 @@ TEST_F(DictTest, PurgeTestsOnceAndReleasesEachSelected) {
     for (tevWord m : ms) EXPECT_EQ(releases(m), 1);
     Dictionary_dictPurge(d, nullptr);
     release(d);
+}
+
+// One object filed under several keys. Entry i (from 1) of a layout holds
+// the member named by its letter, 0 for '0', under a key that falls in a
+// bucket of its own, the walk meeting the entries in layout order.
+// Selection: the letters that the test passes, or '2' for "on the second
+// sighting of the same object".
+std::string purgeSelect;
+std::vector<int32_t> tested;
+int32_t selectByLetter(tevWord m) {
+    char letter = static_cast<char>(numValue(m));  // reads the member
+    tested.push_back(letter);
+    if (purgeSelect == "2") return std::count(tested.begin(), tested.end(), letter) == 2;
+    return purgeSelect.find(letter) != std::string::npos;
+}
+
+TEST_F(DictTest, PurgeTakesOutEveryEntryOfASelectedObjectAndReleasesItOnce) {
+    struct Kind {
+        const char *name;
+        tevWord *classData;
+        tevWord (*key)(int i);
+    };
+    const Kind kinds[] = {
+        {"CharDictionary", CharDictionaryClassData,
+         [](int i) { return charKey(std::string(1, static_cast<char>(32 + i)).c_str()); }},
+        {"IntDictionary", IntDictionaryClassData, [](int i) { return intKey(i); }},
+        {"IdentityDict", IdentityDictClassData, [](int i) { return intKey(i); }},
+    };
+    struct Case { const char *layout, *select, *left, *tested; };
+    const Case cases[] = {
+        {"xyxzyy", "xy", "z", "xyxzyy"},
+        {"xyxzyy", "xyz", "", "xyxzyy"},
+        {"xyxzyy", "", "xyxzyy", "xyxzyy"},
+        {"yxxyzy", "x", "yyzy", "yxxyzy"},
+        {"xyxzyy", "2", "z", "xyxzyy"},   // the entries passed before go too
+        {"x0xy", "x", "0y", "x"},         // past the member 0 that ends the walk
+        {"zx0x", "x", "z0", "zx"},
+    };
+    for (const Kind &k : kinds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(k.name) + " " + c.layout + " select " + c.select);
+            tevWord d = TEVClass_tevNew(k.classData[0]);
+            std::map<char, tevWord> member;
+            for (const char *l = c.layout; *l; ++l) {
+                if (*l != '0' && !member.count(*l)) member[*l] = makeNum(*l);
+                tevWord m = *l == '0' ? 0 : member[*l];
+                ASSERT_EQ(Dictionary_dictAdd(d, k.key(static_cast<int>(l - c.layout) + 1), m), m);
+            }
+            if (k.classData == IdentityDictClassData) {  // x counted up to a member 0
+                std::string walked(c.layout, std::strcspn(c.layout, "0"));
+                EXPECT_EQ(kupContainer_numberOf(d, member['x']), std::count(walked.begin(), walked.end(), 'x'));
+            }
+            purgeSelect = c.select;
+            tested.clear();
+            Dictionary_dictPurge(d, selectByLetter);
+            EXPECT_EQ(std::string(tested.begin(), tested.end()), c.tested);
+            std::string left;
+            for (tevWord t = kupContainer_doNext(d, 0); t; t = kupContainer_doNext(d, t)) {
+                tevWord m = kupContainer_tokenValue(d, t);
+                left += m ? static_cast<char>(numValue(m)) : '0';
+            }
+            EXPECT_EQ(left, c.left);
+            for (auto &[letter, m] : member) {
+                bool stays = std::strchr(c.left, letter) != nullptr;
+                EXPECT_EQ(releases(m), stays ? 0 : 1) << letter;
+                if (stays) release(m);
+            }
+            release(d);
+        }
+    }
 }
 
 // Files under string keys; answers the members.

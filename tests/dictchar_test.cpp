@@ -167,6 +167,30 @@ TEST_P(CharDict, GetKeyOfAnIntegerKeyIsZero) {
     release(m);
 }
 
+// A key of another class through the inherited methods: the default build
+// files it, no string finds it, a key of its own class does. (The checked
+// build stops at it.)
+TEST_P(CharDict, AKeyOfAnotherClassIsFiledButNoStringFindsIt) {
+    if (!kaldo::test::answersMisuse) GTEST_SKIP() << "the checked build stops at a key of another class";
+    tevWord m = makeNum(1), key = dictKeyIntNew(97), probe = dictKeyIntNew(97);
+    EXPECT_EQ(Dictionary_dictAdd(d, key, m), m);
+    EXPECT_EQ(c.find(d, "a"), 0u);  // "a" is byte 97: the same bucket, never equal
+    EXPECT_EQ(c.add(d, "a", m), m);
+    EXPECT_EQ(kupContainer_count(d), 2);
+    EXPECT_EQ(Dictionary_dictFind(d, probe), m);
+    EXPECT_EQ(Dictionary_dictRemove(d, probe), m);
+    EXPECT_EQ(c.remove(d, "a"), m);
+    // Poured from an IntDictionary, the copies are dictKeyInts too.
+    tevWord ints = TEVClass_tevNew(IntDictionaryClassData[0]);
+    IntDictionary_intDictAdd(ints, 97, m);
+    Dictionary_dictPour(d, ints);
+    EXPECT_EQ(c.find(d, "a"), 0u);
+    EXPECT_EQ(Dictionary_dictRemove(d, probe), m);
+    release(ints);
+    release(probe);
+    release(m);
+}
+
 TEST_P(CharDict, InheritedMethodsTakeStringKeys) {
     tevWord m = makeNum(1);
     tevWord key = dictKeyCharNew("abc");

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "array.h"
 #include "contain.h"
 #include "harness.h"
+#include "sort.h"
 
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
     extern "C" tevWord cls##NewClass(int32_t, int32_t);                \
@@ -124,6 +126,38 @@ TEST_F(Frame, NewClassAppliesTheVersionRuleAndKeepsTheClass) {
         }
     }
     EXPECT_EQ(kaldo::test::allocStats().allocations, 0);
+}
+
+// Every method of every class has an entry word of its own, and resolving a
+// class's parent implementation of an entry answers a procedure exactly when
+// the entry's method belongs to the parent or one of its ancestors: never
+// another chain's method at the same place (List's seqAddFirst for Array's
+// seqPut below SortedList).
+TEST_F(Frame, EntriesAreDistinctAndResolveOnlyInTheParentsChain) {
+    struct Cls { const char *name; const tevWord *classData, *cclassData; int methods; };
+    std::vector<Cls> classes = {{"TEVObject", TEVObjectClassData, TEVObjectCClassData, 3},
+                                {"TEVClass", TEVClassClassData, TEVClassCClassData, 1}};
+    for (const Row &r : rows) classes.push_back({r.name, r.classData, r.cclassData, r.methods});
+
+    std::map<tevWord, std::string> owner;
+    for (const Cls &e : classes)
+        for (int slot = 1; slot <= e.methods; ++slot) {
+            std::string method = std::string(e.name) + "[" + std::to_string(slot) + "]";
+            auto [at, fresh] = owner.emplace(e.classData[slot], method);
+            EXPECT_TRUE(fresh) << method << " shares its entry with " << at->second;
+        }
+
+    for (const Cls &c : classes) {
+        tevWord parent = tevClassParent(c.classData[0]);
+        for (const Cls &e : classes) {
+            bool inChain = false;
+            for (tevWord a = parent; a; a = tevClassParent(a)) inChain |= a == e.classData[0];
+            for (int slot = 1; slot <= e.methods; ++slot)
+                EXPECT_EQ(tevResolveParent(c.cclassData[0], 1, e.classData[slot]) != nullptr, inChain)
+                    << c.name << "'s parent, " << e.name << "[" << slot << "]";
+        }
+    }
+    EXPECT_EQ(tevResolveParent(SortedListCClassData[0], 1, ArrayClassData[1]), nullptr);
 }
 
 TEST_F(Frame, AClientOverrideIsReachedThroughTheIntroducingEntry) {

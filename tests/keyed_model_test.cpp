@@ -182,12 +182,10 @@ void SetModel::step(tevWord s, int op) {
     case 10: {  // purge, now and then
         if (rand(3)) break;
         purgePhase = rand(3);
+        Members kept, selected;  // chosen before the purge releases them
+        for (tevWord m : model) (purgeTest(m) ? selected : kept).push_back(m);
         Set_setPurge(s, purgeTest);
-        Members kept;
-        for (tevWord m : model) {
-            if (purgeTest(m)) pool.wasFreed(m);
-            else kept.push_back(m);
-        }
+        for (tevWord m : selected) pool.wasFreed(m);
         model = kept;
         break;
     }
@@ -467,9 +465,11 @@ void DictModelTest::step(tevWord d, int op) {
     case 11: {  // purge, now and then
         if (rand(3)) break;
         purgePhase = rand(3);
+        std::vector<Entry> selected;  // chosen before the purge releases them
+        for (const Entry &e : model.flat())
+            if (purgeTest(e.member)) selected.push_back(e);
         Dictionary_dictPurge(d, purgeTest);
-        for (const Entry &e : model.flat()) {
-            if (!purgeTest(e.member)) continue;
+        for (const Entry &e : selected) {
             model.remove(e.key);
             pool.wasFreed(e.member);
         }

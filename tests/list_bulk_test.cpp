@@ -34,6 +34,7 @@ TEST_F(ListBulk, TokenRemovalsAnswerTheNeighbour) {
         {FrPrev, 4, 0, {1, 2, 3}, false},
     };
     for (const Case &c : cases) {
+        if (c.token == 4 && !answersMisuse) continue;  // an end node stops the checked build
         SCOPED_TRACE("method " + std::to_string(c.method) + " token " + std::to_string(c.token));
         tevWord l = listOf({1, 2, 3});
         std::vector<tevWord> m = objects(l);
@@ -221,18 +222,22 @@ TEST_F(ListBulk, PurgeTestsEachMemberOnceAndReleasesTheSelected) {
         {selectAll, {1, 2, 3}, {}},
         {selectEven, {2, 1, 4}, {1}},
         {selectAll, {}, {}},
+        {nullptr, {1, 2}, {1, 2}},  // no function: nothing is tested or removed
     };
-    for (const Case &c : cases) {
-        tevWord l = listOf(c.before);
-        std::vector<tevWord> m = objects(l);
-        testCalls = 0;
-        Sequence_seqPurge(l, c.test);
-        EXPECT_EQ(testCalls, static_cast<long>(c.before.size()));
-        EXPECT_EQ(numbers(l), c.after);
-        for (tevWord x : m) {
-            bool stays = false;
-            for (int32_t n : c.after) stays |= numValue(x) == n;
-            EXPECT_EQ(releases(x), stays ? 0 : 1);
+    // SortedList inherits the procedure; seqAddLast keeps the given order.
+    for (bool sorted : {false, true}) {
+        for (const Case &c : cases) {
+            tevWord l = listOf(c.before, sorted ? newSorted() : newList());
+            std::vector<tevWord> m = objects(l);
+            testCalls = 0;
+            Sequence_seqPurge(l, c.test);
+            EXPECT_EQ(testCalls, c.test ? static_cast<long>(c.before.size()) : 0);
+            EXPECT_EQ(numbers(l), c.after);
+            for (tevWord x : m) {
+                bool stays = false;
+                for (int32_t n : c.after) stays |= numValue(x) == n;
+                EXPECT_EQ(releases(x), stays ? 0 : 1);
+            }
         }
     }
 }
@@ -266,6 +271,15 @@ TEST_F(ListBulk, CollectAndApply) {
     applied.clear();
     Sequence_seqApply(newList(), record);
     EXPECT_TRUE(applied.empty());
+
+    // A null function: nothing is called or added, on a List and a SortedList.
+    for (tevWord list : {l, listOf({5, 6}, newSorted())}) {
+        Nums before = numbers(list), targetBefore = numbers(target);
+        Sequence_seqApply(list, nullptr);
+        Sequence_seqCollect(list, nullptr, target);
+        EXPECT_EQ(numbers(list), before);
+        EXPECT_EQ(numbers(target), targetBefore);
+    }
 }
 
 TEST_F(ListBulk, ClearKeepsTheSequenceDefault) {

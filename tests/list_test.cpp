@@ -45,6 +45,25 @@ TEST_F(ListTest, EmptyAndOneMemberWalks) {
     EXPECT_EQ(kupContainer_tokenValue(l, List_seqTokenAt(l, 0)), 0u);
 }
 
+// headLink is the place before the first member: stepping from it and
+// reading it are sound in every build. tailLink is never handed out; the
+// default build answers it as below, the checked build stops.
+TEST_F(ListTest, EndNodesAsWalkTokens) {
+    tevWord l = listOf({1, 2});
+    tevWord head = List_seqTokenAt(l, 0), first = List_seqTokenAt(l, 1), last = List_seqTokenAt(l, 2);
+    EXPECT_EQ(kupContainer_doNext(l, head), first);
+    EXPECT_EQ(kupContainer_doPrevious(l, head), 0u);
+    EXPECT_EQ(kupContainer_tokenValue(l, head), 0u);
+    if (!answersMisuse) return;
+    tevWord tail = tailOf(l);
+    EXPECT_EQ(kupContainer_doNext(l, tail), 0u);
+    EXPECT_EQ(kupContainer_doPrevious(l, tail), last);
+    EXPECT_EQ(kupContainer_tokenValue(l, tail), 0u);
+    EXPECT_EQ(kupContainer_deleteAndNext(l, tail), 0u);  // removes nothing, only steps
+    EXPECT_EQ(kupContainer_frAndPrev(l, tail), last);
+    EXPECT_EQ(numbers(l), (Nums{1, 2}));
+}
+
 TEST_F(ListTest, MembershipIsByReference) {
     tevWord x = num(5), twin = num(5);
     tevWord l = newList();
@@ -123,13 +142,13 @@ TEST_F(ListTest, AddAtTokenAfterHeadMemberOrNowhere) {
     EXPECT_EQ(numbers(l), (Nums{7, 1, 2, 8}));
     // Token 0 and the tail end node are no place to insert after.
     EXPECT_EQ(List_seqAddAtToken(l, num(9), 0), 0u);
-    EXPECT_EQ(List_seqAddAtToken(l, num(9), tailOf(l)), 0u);
+    if (answersMisuse) EXPECT_EQ(List_seqAddAtToken(l, num(9), tailOf(l)), 0u);
     EXPECT_EQ(numbers(l), (Nums{7, 1, 2, 8}));
 }
 
 TEST_F(ListTest, AddAllFromAContainerYieldingXY) {
     using AddAll = std::function<int32_t(tevWord l, tevWord other)>;
-    struct Case { const char *what; AddAll add; Nums after; };
+    struct Case { const char *what; AddAll add; Nums after; bool misuse = false; };
     const Case cases[] = {
         {"first", [](tevWord l, tevWord o) { return List_seqAddAllFirst(l, o); }, {7, 8, 1, 2}},
         {"last", [](tevWord l, tevWord o) { return List_seqAddAllLast(l, o); }, {1, 2, 7, 8}},
@@ -145,9 +164,10 @@ TEST_F(ListTest, AddAllFromAContainerYieldingXY) {
         {"at head", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, List_seqTokenAt(l, 0)); },
          {7, 8, 1, 2}},
         {"at token 0", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, 0); }, {1, 2}},
-        {"at tail", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, tailOf(l)); }, {1, 2}},
+        {"at tail", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, tailOf(l)); }, {1, 2}, true},
     };
     for (const Case &c : cases) {
+        if (c.misuse && !answersMisuse) continue;
         SCOPED_TRACE(c.what);
         tevWord box = own(makeBox());
         tevWord x = num(7), y = num(8);
@@ -215,8 +235,10 @@ TEST_F(ListTest, RemovalAtAPlaceThatHoldsNoMemberChangesNothing) {
         EXPECT_EQ(numbers(l), (Nums{1, 2, 3}));
     }
     EXPECT_EQ(List_seqDelete(l, 0), 0u);
-    EXPECT_EQ(List_seqDelete(l, List_seqTokenAt(l, 0)), 0u);
-    EXPECT_EQ(List_seqDelete(l, tailOf(l)), 0u);
+    if (answersMisuse) {  // end nodes
+        EXPECT_EQ(List_seqDelete(l, List_seqTokenAt(l, 0)), 0u);
+        EXPECT_EQ(List_seqDelete(l, tailOf(l)), 0u);
+    }
     EXPECT_EQ(numbers(l), (Nums{1, 2, 3}));
     for (tevWord x : m) EXPECT_TRUE(alive(x));
     EXPECT_EQ(List_seqDelete(l, List_seqTokenAt(l, 2)), m[1]);

@@ -1,5 +1,6 @@
 // The runtime: building classes, entries, accessors, parent resolution,
 // instances and introspection, with client classes built here.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,7 +14,9 @@ using kaldo::test::Fixture;
 // A three-level chain of client classes: Base (slots a, b; 1 data word),
 // Mid (slot c; 2 data words; overrides Base::b), Leaf (no methods, 1 word,
 // overrides Base::a and tevInit). Each procedure answers a mark of its own.
+// Other (slots p, q), unrelated to them, is built between Base and Mid.
 tevWord baseData[3], baseCData[2], midData[2], midCData[2], leafData[1], leafCData[2];
+tevWord otherData[3], otherCData[2];
 int leafInits;
 tevWord leafSawNonZero;
 
@@ -22,6 +25,7 @@ tevWord baseB(tevWord, tevWord, tevWord, tevWord) { return 200; }
 tevWord midC(tevWord, tevWord a1, tevWord a2, tevWord a3) { return a1 * 100 + a2 * 10 + a3; }
 tevWord midB(tevWord, tevWord, tevWord, tevWord) { return 201; }
 tevWord leafA(tevWord, tevWord a1, tevWord, tevWord) { return 300 + a1; }
+tevWord otherP(tevWord, tevWord, tevWord, tevWord) { return 400; }
 tevWord leafInit(tevWord self, tevWord, tevWord, tevWord) {
     ++leafInits;
     // Every word of the fresh instance after the header is still 0 here.
@@ -63,6 +67,14 @@ const tevClassDescription midDesc = [] {
     d.overrides = midOverrides;
     return d;
 }();
+const tevMethodDescription otherMethods[] = {
+    {1, "p", "::Other::p", otherP, nullptr}, {2, "q", "::Other::q", otherP, nullptr}};
+const tevClassDescription otherDesc = [] {
+    auto d = describe("RtOther", "TEVObject", 0, 2, otherData, otherCData);
+    d.methodCount = 2;
+    d.methods = otherMethods;
+    return d;
+}();
 const tevClassDescription leafDesc = [] {
     auto d = describe("RtLeaf", "RtMid", 1, 0, leafData, leafCData);
     d.overrideCount = 2;
@@ -75,6 +87,7 @@ protected:
     void SetUp() override {
         Fixture::SetUp();
         tevBuildClass(1, &baseDesc, 3, 2);
+        tevBuildClass(1, &otherDesc, 3, 2);
         tevBuildClass(1, &midDesc, 3, 2);
         tevBuildClass(1, &leafDesc, 3, 2);
         kaldo::test::adoptPermanentBlocks();
@@ -181,6 +194,8 @@ TEST_F(Runtime, RefusedDescriptionsFillNothing) {
         {"slot outside", with([&](auto &d) { d.methodCount = 1; d.methods = outside; }), 3, 2},
         {"null procedure", with([&](auto &d) { d.methodCount = 1; d.methods = noProc; }), 3, 2},
         {"name taken", with([](auto &d) { d.className = "RtMid"; }), 3, 2},
+        // The root classes alone take 4 of the process's TEV_MAX_METHODS slots.
+        {"more slots than the process has left", with([](auto &d) { d.maxMethods = TEV_MAX_METHODS - 3; }), 3, 2},
         // Counts without their arrays (found by the build fuzzer).
         {"methods null", with([](auto &d) { d.methodCount = 1; d.methods = nullptr; }), 3, 2},
         {"overrides null", with([](auto &d) { d.overrideCount = 1; d.overrides = nullptr; }), 3, 2},
@@ -192,6 +207,31 @@ TEST_F(Runtime, RefusedDescriptionsFillNothing) {
         EXPECT_EQ(tevClassFind("RtBad"), 0u) << c.what;
     }
     EXPECT_EQ(kaldo::test::allocStats().live, 0);
+}
+
+// The ancestors of a class may hold up to TEV_MAX_DATA_WORDS words of
+// instance data (the header word is not data): a class below exactly that
+// much is built and reaches its data after them; one word more is refused.
+TEST_F(Runtime, AncestorDataUpToTheLimitIsAccepted) {
+    static tevWord atCd[1], atCcd[2], belowAtCd[1], belowAtCcd[2];
+    static tevWord pastCd[1], pastCcd[2], belowPastCd[1], belowPastCcd[2];
+    static const auto atLimit = describe("RtDataAtLimit", "TEVObject", TEV_MAX_DATA_WORDS, 0, atCd, atCcd);
+    static const auto belowAt = describe("RtBelowDataAtLimit", "RtDataAtLimit", 1, 0, belowAtCd, belowAtCcd);
+    static const auto pastLimit = describe("RtDataPastLimit", "TEVObject", TEV_MAX_DATA_WORDS + 1, 0, pastCd, pastCcd);
+    static const auto belowPast = describe("RtBelowDataPastLimit", "RtDataPastLimit", 1, 0, belowPastCd, belowPastCcd);
+    ASSERT_NE(tevBuildClass(1, &atLimit, 3, 2), 0u);
+    ASSERT_NE(tevBuildClass(1, &pastLimit, 3, 2), 0u);  // its own data is not limited
+    ASSERT_NE(tevBuildClass(1, &belowAt, 3, 2), 0u);
+    EXPECT_EQ(tevBuildClass(1, &belowPast, 3, 2), 0u);
+    EXPECT_EQ(belowPastCd[0] | belowPastCcd[0] | belowPastCcd[1], 0u);
+    kaldo::test::adoptPermanentBlocks();
+
+    tevWord obj = TEVClass_tevNew(belowAtCd[0]);
+    EXPECT_EQ(tevClassInstanceSize(belowAtCd[0]), (TEV_MAX_DATA_WORDS + 2) * sizeof(tevWord));
+    EXPECT_EQ(reinterpret_cast<tevWord>(tevData(belowAtCcd, obj)),
+              obj + (TEV_MAX_DATA_WORDS + 1) * sizeof(tevWord));
+    EXPECT_EQ(reinterpret_cast<tevWord>(tevData(atCcd, obj)), obj + sizeof(tevWord));
+    TEVObject_tevFree(obj);
 }
 
 TEST_F(Runtime, ResolveParentGivesTheParentsImplementation) {
@@ -206,10 +246,23 @@ TEST_F(Runtime, ResolveParentGivesTheParentsImplementation) {
     // The parent's tevFree releases the object through the most derived tevUninit.
     tevProc rootFree = tevResolveParent(baseCData[0], 1, TEVObjectClassData[3]);
     ASSERT_NE(rootFree, nullptr);
-    // A method the parent does not have, a wrong parent number, a non-entry.
-    EXPECT_EQ(tevResolveParent(midCData[0], 1, midData[1]), nullptr);
-    EXPECT_EQ(tevResolveParent(leafCData[0], 2, baseData[1]), nullptr);
-    EXPECT_EQ(tevResolveParent(leafCData[0], 1, 12345), nullptr);
+    // A method the parent does not have: past the end of its table (Mid's c
+    // for Base), in a hole of it (Other's p and q sit inside Mid's table), in
+    // no table (TEVClass's tevNew); then a wrong parent number, a non-entry.
+    struct { const char *what; tevWord parentTable; int32_t number; tevWord entry; } none[] = {
+        {"a method of the class itself", midCData[0], 1, midData[1]},
+        {"another chain's method in a hole", leafCData[0], 1, otherData[1]},
+        {"another chain's method in a hole", leafCData[0], 1, otherData[2]},
+        {"another chain's method past the end", midCData[0], 1, otherData[2]},
+        {"the class of class objects' method", leafCData[0], 1, TEVClassClassData[1]},
+        {"parent number 2", leafCData[0], 2, baseData[1]},
+        {"no entry", leafCData[0], 1, 12345},
+        {"no table", 0, 1, baseData[1]},
+    };
+    for (auto &c : none) EXPECT_EQ(tevResolveParent(c.parentTable, c.number, c.entry), nullptr) << c.what;
+    // Every method has an entry of its own, also in unrelated classes.
+    for (tevWord e : {baseData[1], baseData[2], midData[1]})
+        for (tevWord f : {otherData[1], otherData[2]}) EXPECT_NE(e, f);
     rootFree(leaf, 0, 0, 0);
 }
 
@@ -220,10 +273,18 @@ TEST_F(Runtime, IntrospectionNamesClassesAndMethodsBySlot) {
     EXPECT_EQ(tevClassParent(leafData[0]), midData[0]);
     EXPECT_EQ(tevClassFind("RtMid"), midData[0]);
     EXPECT_EQ(tevClassFind("RtNowhere"), 0u);
-    for (tevWord cls : {leafData[0], midData[0], baseData[0], TEVObjectClassData[0]})
-        EXPECT_EQ(tevIsA(leaf, cls), 1) << tevClassName(cls);
-    EXPECT_EQ(tevIsA(leaf, TEVClassClassData[0]), 0);
-    EXPECT_EQ(tevIsA(0, baseData[0]), 0);
+    tevWord base = TEVClass_tevNew(baseData[0]);
+    struct { tevWord obj, cls; int32_t isA; } isA[] = {
+        {leaf, leafData[0], 1}, {leaf, midData[0], 1}, {leaf, baseData[0], 1},
+        {leaf, TEVObjectClassData[0], 1}, {leaf, TEVClassClassData[0], 0}, {leaf, otherData[0], 0},
+        {base, baseData[0], 1}, {base, midData[0], 0}, {base, leafData[0], 0},
+        {baseData[0], TEVClassClassData[0], 1}, {baseData[0], TEVObjectClassData[0], 1},
+        {baseData[0], baseData[0], 0},
+        {leaf, base, 0}, {leaf, leaf, 0},  // an object that is no class object
+        {0, baseData[0], 0}, {leaf, 0, 0},
+    };
+    for (auto &c : isA) EXPECT_EQ(tevIsA(c.obj, c.cls), c.isA) << c.obj << " " << c.cls;
+    TEVObject_tevFree(base);
     // Class objects are instances of TEVClass.
     EXPECT_EQ(tevClassOf(baseData[0]), TEVClassClassData[0]);
     EXPECT_EQ(tevClassOf(TEVClassClassData[0]), TEVClassClassData[0]);
@@ -235,9 +296,121 @@ TEST_F(Runtime, IntrospectionNamesClassesAndMethodsBySlot) {
     EXPECT_STREQ(descriptor, "::Base::a");
     EXPECT_EQ(tevClassMethod(baseData[0], 3, &name, nullptr), 0);
     EXPECT_EQ(tevClassMethod(leafData[0], 1, &name, nullptr), 0);
-    EXPECT_EQ(tevClassMethodInfo(midData[0], 1), &oneByte);
+    const tevMethodInfo *info = tevClassMethodInfo(midData[0], 1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->resultKind, oneByte.resultKind);
+    EXPECT_EQ(info->argumentBytes, oneByte.argumentBytes);
     EXPECT_EQ(tevClassMethodInfo(baseData[0], 1), nullptr);
     TEVObject_tevFree(leaf);
+}
+
+// A description whose strings share its heap block, so that overwriting and
+// freeing the block after the build leaves nothing of it to read.
+struct HeapDescription {
+    tevClassDescription d;
+    tevMethodDescription methods[2];
+    tevOverrideDescription overrides[1];
+    tevMethodInfo info;
+    char text[6][32];
+    const char *keep(int i, const char *s) {
+        std::snprintf(text[i], sizeof text[i], "%s", s);
+        return text[i];
+    }
+};
+
+tevWord buildAndForget(HeapDescription *h) {
+    tevWord cls = tevBuildClass(1, &h->d, 3, 2);
+    std::memset(static_cast<void *>(h), 0x5A, sizeof *h);
+    delete h;
+    return cls;
+}
+
+tevWord fleetingData[3], fleetingCData[2], fleetingSubData[1], fleetingSubCData[2];
+
+// RtFleeting below RtBase: f (with method information), g (no descriptor),
+// and an override of Base's a.
+HeapDescription *fleetingDescription() {
+    auto *h = new HeapDescription{};
+    h->d = describe(h->keep(0, "RtFleeting"), h->keep(1, "RtBase"), 1, 2, fleetingData, fleetingCData);
+    h->info = {10, 4};
+    h->methods[0] = {1, h->keep(2, "f"), h->keep(3, "::RtFleeting::f"), midC, &h->info};
+    h->methods[1] = {2, h->keep(4, "g"), nullptr, baseB, nullptr};
+    h->overrides[0] = {h->keep(5, "RtBase::a"), leafA};
+    h->d.methodCount = 2;
+    h->d.methods = h->methods;
+    h->d.overrideCount = 1;
+    h->d.overrides = h->overrides;
+    return h;
+}
+
+TEST_F(Runtime, ADescriptionNeedNotOutliveItsBuild) {
+    tevWord cls = buildAndForget(fleetingDescription());
+    ASSERT_NE(cls, 0u);
+    // The next build reads the registry's names and the parent's methods.
+    auto *sub = new HeapDescription{};
+    sub->d = describe(sub->keep(0, "RtFleetingSub"), sub->keep(1, "RtFleeting"), 0, 0, fleetingSubData,
+                      fleetingSubCData);
+    sub->overrides[0] = {sub->keep(2, "RtFleeting::f"), otherP};
+    sub->d.overrideCount = 1;
+    sub->d.overrides = sub->overrides;
+    tevWord subCls = buildAndForget(sub);
+    ASSERT_NE(subCls, 0u);
+    kaldo::test::adoptPermanentBlocks();
+
+    EXPECT_EQ(tevClassFind("RtFleeting"), cls);
+    EXPECT_STREQ(tevClassName(cls), "RtFleeting");
+    EXPECT_EQ(tevClassParent(subCls), cls);
+    EXPECT_EQ(tevClassMethodCount(cls), 2);
+    const char *name = nullptr, *descriptor = nullptr;
+    ASSERT_EQ(tevClassMethod(cls, 1, &name, &descriptor), 1);
+    EXPECT_STREQ(name, "f");
+    EXPECT_STREQ(descriptor, "::RtFleeting::f");
+    ASSERT_EQ(tevClassMethod(cls, 2, &name, &descriptor), 1);
+    EXPECT_STREQ(name, "g");
+    EXPECT_EQ(descriptor, nullptr);
+    const tevMethodInfo *info = tevClassMethodInfo(cls, 1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->resultKind, 10);
+    EXPECT_EQ(info->argumentBytes, 4);
+
+    tevWord obj = TEVClass_tevNew(subCls);
+    EXPECT_EQ(call(fleetingData, 1, obj), 400u);
+    EXPECT_EQ(call(fleetingData, 2, obj), 200u);
+    EXPECT_EQ(call(baseData, 1, obj, 2), 302u);
+    EXPECT_EQ(tevResolveParent(fleetingSubCData[0], 1, fleetingData[1]), midC);
+    TEVObject_tevFree(obj);
+
+    // Asked again with a description of its own naming the same tables: the
+    // same class; naming other tables: another class of that name, refused.
+    EXPECT_EQ(buildAndForget(fleetingDescription()), cls);
+    tevWord otherTables[3], otherCTables[2];
+    HeapDescription *impostor = fleetingDescription();
+    impostor->d.classData = otherTables;
+    impostor->d.cclassData = otherCTables;
+    EXPECT_EQ(buildAndForget(impostor), 0u);
+    EXPECT_EQ(kaldo::test::allocStats().live, 0);
+}
+
+// tevIsA at every depth of a chain forty classes deep below RtBase.
+TEST_F(Runtime, IsAHoldsAtEveryDepthOfALongChain) {
+    constexpr int depth = 40;
+    static tevWord cd[depth][1], ccd[depth][2];
+    for (int i = 0; i < depth; ++i) {
+        auto *h = new HeapDescription{};
+        std::string name = "RtDeep" + std::to_string(i);
+        std::string parent = i ? "RtDeep" + std::to_string(i - 1) : "RtBase";
+        h->d = describe(h->keep(0, name.c_str()), h->keep(1, parent.c_str()), 0, 0, cd[i], ccd[i]);
+        ASSERT_NE(buildAndForget(h), 0u) << name;
+    }
+    kaldo::test::adoptPermanentBlocks();
+    for (int i = 0; i < depth; i += 13) {
+        tevWord obj = TEVClass_tevNew(cd[i][0]);
+        for (int j = 0; j < depth; ++j) EXPECT_EQ(tevIsA(obj, cd[j][0]), j <= i ? 1 : 0) << i << " " << j;
+        EXPECT_EQ(tevIsA(obj, baseData[0]), 1);
+        EXPECT_EQ(tevIsA(obj, TEVObjectClassData[0]), 1);
+        EXPECT_EQ(tevIsA(obj, midData[0]), 0);
+        TEVObject_tevFree(obj);
+    }
 }
 
 TEST_F(Runtime, ClassObjectsAreNotReleasedNorMadeByTevNew) {
@@ -251,7 +424,7 @@ TEST_F(Runtime, ClassObjectsAreNotReleasedNorMadeByTevNew) {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr const char *outOfMemory = "";  // the sanitizer's allocator reports it first
 #else
 constexpr const char *outOfMemory = "tev: out of memory";

@@ -39,7 +39,21 @@ struct Built {
     std::vector<std::string> methods;
 };
 std::vector<Built> built;
+std::vector<std::unique_ptr<Owned>> kept;
 long serial;
+// Method slots of the process in use: every class's maxMethods, the roots'
+// and the library's included (all built by initialise).
+long slotsUsed() {
+    static long used = [] {
+        long n = tevClassMethodCount(tevClassFind("TEVObject")) + tevClassMethodCount(tevClassFind("TEVClass"));
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) n += tevClassMethodCount(tevClassFind(#cls));
+#include "kaldo_classes.inc"
+#undef KALDO_CLASS_ROW
+        return n;
+    }();
+    return used;
+}
+long builtSlots;
 constexpr size_t kMaxBuilt = 4000;  // class objects live forever
 
 const char *const libraryParents[] = {"TEVObject", "contObject", "kupContainer", "List", "Dictionary", "Iterator"};
@@ -145,9 +159,7 @@ struct Case {
             for (int32_t j = 0; j < i; ++j)
                 if (d.methods[j].slot == m.slot) return false;
         }
-        long inherited = 0;
-        for (tevWord c = parent; c; c = tevClassParent(c)) inherited += tevClassMethodCount(c);
-        if (inherited + static_cast<long>(d.maxMethods) > TEV_MAX_METHODS) return false;
+        if (slotsUsed() + builtSlots + static_cast<long>(d.maxMethods) > TEV_MAX_METHODS) return false;
         size_t align = d.dataAlignment > static_cast<int32_t>(sizeof(tevWord)) ? static_cast<size_t>(d.dataAlignment) : sizeof(tevWord);
         if (alignUp(tevClassInstanceSize(parent), align) / sizeof(tevWord) > TEV_MAX_DATA_WORDS) return false;
         for (int32_t i = 0; i < d.overrideCount; ++i) {
@@ -221,7 +233,8 @@ struct Case {
             same(liveBlocks(), live, "blocks of a released instance");
         }
         built.push_back({o->name, instances, o->methodNames});
-        o.release();  // the runtime keeps the description
+        builtSlots += d.maxMethods;
+        kept.push_back(std::move(o));  // its classData lives as long as the class
     }
 };
 

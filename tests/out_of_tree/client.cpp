@@ -1,29 +1,41 @@
-// A C++ client of the installed tree: files three words in a CharDictionary
-// and walks a List of their members; exits 0 when every answer is right.
-#include <kaldo/dictchar.h>
-#include <kaldo/iterator.h>
-#include <kaldo/list.h>
+// A C++ client of the installed tree, through kaldo.hpp: a member class made
+// from a C++ struct, filed in a CharDictionary and ranked by a SortedList;
+// exits 0 when every answer is right.
+#include <kaldo/kaldo.hpp>
 
 #include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Word {
+    std::string text;
+    int count = 0;
+    Word() = default;
+    Word(std::string t, int c) : text(std::move(t)), count(c) {}
+    bool operator==(const Word &o) const { return text == o.text; }
+    bool operator>(const Word &o) const { return count > o.count; }
+};
+using WordObj = kaldo::Member<Word>;
+
+}  // namespace
 
 int main() {
-    tevWord list = TEVClass_tevNew(ListNewClass(2, 1));
-    tevWord dict = TEVClass_tevNew(CharDictionaryNewClass(2, 1));
-    const char *words[] = {"alpha", "beta", "gamma"};
-    for (const char *w : words) {
-        tevWord member = TEVClass_tevNew(ListNewClass(2, 1));
-        List_seqAddLast(list, member);
-        CharDictionary_charDictAdd(dict, w, member);
+    std::vector<kaldo::Owned<WordObj>> words;
+    words.push_back(WordObj::make("gamma", 3));
+    words.push_back(WordObj::make("alpha", 1));
+    words.push_back(WordObj::make("beta", 2));
+
+    auto dict = kaldo::CharDictionary<WordObj>::make();
+    auto ranked = kaldo::SortedList<WordObj>::make();
+    for (auto &w : words) {
+        dict.add(w->text, w);
+        ranked.add(w);
     }
-    int found = 0;
-    tevWord it = TEVClass_tevNew(IteratorNewClass(2, 1));
-    Iterator_associate(it, list);
-    for (tevWord m = Iterator_next(it); m; m = Iterator_next(it))
-        found += CharDictionary_charDictFind(dict, words[found]) == m;
-    TEVObject_tevFree(it);
-    while (tevWord m = List_seqRemoveFirst(list)) TEVObject_tevFree(m);
-    TEVObject_tevFree(list);
-    TEVObject_tevFree(dict);
-    std::printf("%d of 3 found in order\n", found);
-    return found == 3 ? 0 : 1;
+    std::string order;
+    for (WordObj w : ranked) order += w->text + " ";
+    bool found = dict.find("beta") && dict.find("beta")->count == 2 && !dict.find("delta");
+    std::printf("ranked: %s\n", order.c_str());
+    return order == "alpha beta gamma " && found ? 0 : 1;
 }

@@ -72,6 +72,16 @@ void install() {
     tevMemFree = countingFree;
 }
 
+}  // namespace
+
+void useRuntimeAllocator() {
+    tevMemAlloc = prevAlloc;
+    tevMemRealloc = prevRealloc;
+    tevMemFree = prevFree;
+}
+
+namespace {
+
 void drainQuarantine() {
     for (void *p : quarantine()) prevFree(p);
     quarantine().clear();

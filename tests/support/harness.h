@@ -8,7 +8,9 @@
 // back twice or was never allocated, or if a member was released twice.
 // Freed blocks are quarantined until the end of the test, so a double
 // release still reaches the member's tevUninit and is reported, not run
-// into freed memory.
+// into freed memory. (In the checked build the runtime poisons a released
+// instance before giving it back, so the quarantine also makes any later
+// call on it stop with the runtime's report.)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +23,18 @@
 
 namespace kaldo::test {
 
+// ---- Misuse ------------------------------------------------------------
+//
+// The checked build (-DKALDO_CHECKED=ON) stops at misuse with one line on
+// stderr instead of answering it (tests/checked holds its death tests). A
+// test, or the part of one, that checks the default build's answer to a
+// misuse runs only where answersMisuse holds.
+#if defined(KALDO_CHECKED) && KALDO_CHECKED
+inline constexpr bool answersMisuse = false;
+#else
+inline constexpr bool answersMisuse = true;
+#endif
+
 // ---- The counting allocator --------------------------------------------
 
 struct AllocStats {
@@ -29,6 +43,9 @@ struct AllocStats {
     long badFrees;    // frees of blocks that are not live
 };
 AllocStats allocStats();
+// Gives the allocator back to the runtime's own functions, for good: for a
+// death test's child only, which then counts nothing.
+void useRuntimeAllocator();
 // The blocks live now belong to the process (class objects, which are never
 // released): stop counting them. A test that builds a class calls this.
 void adoptPermanentBlocks();

@@ -1,0 +1,102 @@
+// The checked build's hold-back of released instances (empty otherwise).
+//
+// tevFree runs tevUninit and then, instead of giving the block back, hands
+// it to holdBack: the header goes to `releasedTable`, word 1 keeps the class
+// the object had, the rest of the instance data is poisoned and the tag
+// cleared. Every procedure of releasedTable reports and aborts, so a method
+// called on a released object, tevFree included, stops at once with one
+// line that names the class, the method and the object.
+//
+// With the runtime's own allocator the last `heldBlocks` released blocks
+// are held; the oldest goes back to tevMemFree when a new one comes, so
+// memory stays bounded. A replacement allocator counts its blocks and must
+// see each come back, so it gets the poisoned block at once: keeping it
+// from reuse is then its own business (the test harness quarantines every
+// freed block until the end of its test).
+
+#include "tevimpl.h"
+
+#if KALDO_CHECKED
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+using tev::ClassRec;
+
+namespace {
+
+constexpr size_t heldBlocks = size_t{1} << 14;
+constexpr size_t freeIndex = 2;  // TEVObject's slot 3, tevFree
+constexpr tevWord poison = static_cast<tevWord>(0xdeaddeaddeaddeadull);
+
+inline tevWord word(const void *p) { return reinterpret_cast<tevWord>(p); }
+
+// The name of the method at table index i of class c, or null.
+const char *methodName(const ClassRec *c, size_t i) {
+    for (const ClassRec *a = c; a; a = a->parent)
+        if (i - a->firstIndex < a->methodCount) return a->methods[i - a->firstIndex].name;
+    return nullptr;
+}
+
+template <size_t I>
+tevWord releasedProc(tevWord self, tevWord, tevWord, tevWord) {
+    const auto *c = reinterpret_cast<const ClassRec *>(reinterpret_cast<tevWord *>(self)[1]);
+    const char *cls = c->name;
+    const char *name = methodName(c, I);
+    if (I == freeIndex)
+        std::fprintf(stderr, "tev: %s::tevFree: object 0x%lx released twice\n", cls,
+                     static_cast<unsigned long>(self));
+    else if (name)
+        std::fprintf(stderr, "tev: %s::%s: method called on a released object 0x%lx\n", cls, name,
+                     static_cast<unsigned long>(self));
+    else
+        std::fprintf(stderr, "tev: %s: method %lu called on a released object 0x%lx\n", cls,
+                     static_cast<unsigned long>(I), static_cast<unsigned long>(self));
+    std::abort();
+}
+
+// Laid out as a MethodTable with TEV_MAX_METHODS procedures; owner null.
+struct ReleasedTable {
+    ClassRec *owner;
+    uint32_t count;
+    std::array<tevProc, TEV_MAX_METHODS> proc;
+};
+static_assert(offsetof(ReleasedTable, proc) == offsetof(tev::MethodTable, proc));
+
+template <size_t... I>
+constexpr ReleasedTable makeReleasedTable(std::index_sequence<I...>) {
+    return {nullptr, TEV_MAX_METHODS, {&releasedProc<I>...}};
+}
+constinit const ReleasedTable releasedTable =
+    makeReleasedTable(std::make_index_sequence<TEV_MAX_METHODS>{});
+
+std::atomic<void *> held[heldBlocks];
+std::atomic<size_t> nextHeld;
+
+}  // namespace
+
+namespace tev {
+
+void holdBack(tevWord obj) {
+    ClassRec *c = tableOf(obj)->owner;
+    auto *w = reinterpret_cast<tevWord *>(obj);
+    size_t words = c->instanceSize / sizeof(tevWord);
+    for (size_t i = 2; i < words; ++i) w[i] = poison;
+    w[words] = 0;  // the tag; word 1 when the instance is its header alone
+    w[1] = word(c);
+    w[0] = word(&releasedTable);
+    if (tevMemFree != tev::defaultFree) {
+        tevMemFree(w);
+        return;
+    }
+    size_t at = nextHeld.fetch_add(1, std::memory_order_relaxed) % heldBlocks;
+    if (void *oldest = held[at].exchange(w, std::memory_order_acq_rel)) tevMemFree(oldest);
+}
+
+}  // namespace tev
+
+#endif  // KALDO_CHECKED

@@ -1,0 +1,327 @@
+// First use from many threads, in fresh processes.
+//
+//   first_use_test [processes [threads]]
+//
+// Each of `processes` fresh processes (this program run again with --child)
+// starts `threads` threads that wait on a barrier, then call NewClass in an
+// order of their own (every class in even threads; in odd ones only those
+// they make, so the library's own first use of nodes, keys and entries
+// races too), build a client member class, and make, check and release
+// their own List, SortedList, Set, CharDictionary, ICharDictionary and
+// Iterators. Every answer is checked. A class built
+// twice shows as blocks that stay live: the blocks left at the end of a
+// child (class objects and tables only) must equal those of the same work
+// done by one thread in this process first.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "contobj.h"
+#include "dictchar.h"
+#include "idictchr.h"
+#include "iterator.h"
+#include "set.h"
+#include "sort.h"
+
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
+    extern "C" tevWord cls##NewClass(int32_t, int32_t);                  \
+    extern "C" tevWord cls##ClassData[];
+#include "kaldo_classes.inc"
+#undef KALDO_CLASS_ROW
+
+extern "C" char **environ;
+
+namespace {
+
+std::atomic<bool> failed{false};
+int processIndex;
+
+void fail(int thread, int line, const char *what) {
+    std::fprintf(stderr, "process %d thread %d: line %d: %s\n", processIndex, thread, line, what);
+    failed = true;
+}
+#define CHECK(cond) \
+    do {            \
+        if (!(cond)) fail(thread, __LINE__, #cond); \
+    } while (0)
+
+// ---- A thread-safe counting allocator ----------------------------------
+
+std::atomic<long> liveBlocks{0};
+void *(*prevAlloc)(size_t);
+void (*prevFree)(void *);
+void *countAlloc(size_t n) {
+    void *p = prevAlloc(n);
+    if (p) ++liveBlocks;
+    return p;
+}
+void countFree(void *p) {
+    if (p) --liveBlocks;
+    prevFree(p);
+}
+void installCounter() {
+    prevAlloc = tevMemAlloc;
+    prevFree = tevMemFree;
+    tevMemAlloc = countAlloc;
+    tevMemFree = countFree;
+}
+
+// ---- Item: the members, a client class below contObject ----------------
+//
+// An Item holds a number and the release counter of its thread; isSame and
+// compare go by the number.
+
+struct ItemData {
+    tevWord number;
+    std::atomic<int> *releases;
+};
+tevWord itemClassData[1];
+tevWord itemCClassData[2];
+ItemData *item(tevWord obj) { return static_cast<ItemData *>(tevData(itemCClassData, obj)); }
+bool isItem(tevWord obj) { return tevIsA(obj, tevLoadClassObject(itemClassData)) != 0; }
+
+tevWord itemIsSame(tevWord self, tevWord other, tevWord, tevWord) {
+    return isItem(other) && item(self)->number == item(other)->number;
+}
+tevWord itemCompare(tevWord self, tevWord other, tevWord, tevWord) {
+    tevWord a = item(self)->number, b = item(other)->number;
+    return TEV_ARG(a > b ? 1 : a < b ? -1 : 0);
+}
+tevWord itemUninit(tevWord self, tevWord, tevWord, tevWord) {
+    ++*item(self)->releases;
+    return 0;
+}
+const tevOverrideDescription itemOverrides[] = {
+    {"contObject::isSame", itemIsSame},
+    {"contObject::compare", itemCompare},
+    {"TEVObject::tevUninit", itemUninit},
+};
+const tevClassDescription itemDescription = {
+    4, "FirstUseItem", "contObject", 1, 0, sizeof(ItemData), sizeof(tevWord), 0,
+    itemClassData, itemCClassData, 0, nullptr, 3, itemOverrides};
+
+tevWord itemNewClass(int32_t, int32_t) {
+    contObjectNewClass(2, 1);
+    return tevBuildClass(1, &itemDescription, 1, 0);
+}
+tevWord rootNewClass(int32_t, int32_t) { return TEVObjectNewClass(1, 4); }
+
+// ---- Every class ---------------------------------------------------------
+
+struct ClassRow {
+    const char *name;
+    tevWord (*newClass)(int32_t, int32_t);
+    tevWord *classData;
+};
+const ClassRow classes[] = {
+    {"TEVObject", rootNewClass, TEVObjectClassData},
+    {"FirstUseItem", itemNewClass, itemClassData},
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) {#cls, cls##NewClass, cls##ClassData},
+#include "kaldo_classes.inc"
+#undef KALDO_CLASS_ROW
+};
+
+// The classes a thread makes instances of itself; the others (nodes, keys,
+// entries) the library builds on its first use of them.
+bool madeHere(const char *name) {
+    for (const char *n : {"FirstUseItem", "Iterator", "List", "SortedList", "Set", "CharDictionary", "ICharDictionary"})
+        if (std::strcmp(n, name) == 0) return true;
+    return false;
+}
+
+// Calls the NewClass of every class, or (all false) of those made here, in
+// an order of this thread's own.
+void build(int thread, std::mt19937 &random, bool all) {
+    std::vector<const ClassRow *> order;
+    for (const ClassRow &c : classes)
+        if (all || madeHere(c.name)) order.push_back(&c);
+    std::shuffle(order.begin(), order.end(), random);
+    for (const ClassRow *c : order) {
+        tevWord cls = c->newClass(2, 1);
+        CHECK(cls != 0);
+        CHECK(cls == c->classData[0]);
+        CHECK(cls == tevClassFind(c->name));
+        CHECK(tevClassName(cls) && std::strcmp(tevClassName(cls), c->name) == 0);
+    }
+}
+
+// ---- Use -------------------------------------------------------------------
+
+constexpr int members = 24;
+
+tevWord makeItem(tevWord number, std::atomic<int> *releases) {
+    tevWord obj = TEVClass_tevNew(itemClassData[0]);
+    item(obj)->number = number;
+    item(obj)->releases = releases;
+    return obj;
+}
+std::string keyOf(tevWord number) { return "k" + std::to_string(number); }
+
+// Walks c with a new Iterator: the members in walk order.
+std::vector<tevWord> walk(tevWord c) {
+    std::vector<tevWord> seen;
+    tevWord it = TEVClass_tevNew(IteratorClassData[0]);
+    Iterator_associate(it, c);
+    for (tevWord m; (m = Iterator_next(it)) != 0 && seen.size() <= members;) seen.push_back(m);
+    TEVObject_tevFree(it);
+    return seen;
+}
+
+void useList(int thread, const std::vector<tevWord> &items, std::atomic<int> *releases) {
+    tevWord list = TEVClass_tevNew(ListClassData[0]);
+    for (tevWord m : items) CHECK(List_seqAddLast(list, m) != 0);
+    CHECK(kupContainer_count(list) == members);
+    CHECK(walk(list) == items);
+    for (int i = 0; i < members; i += 5) CHECK(Sequence_seqAt(list, i + 1) == items[i]);
+    tevWord token = List_seqFindToken(list, items[7]);
+    CHECK(kupContainer_tokenValue(list, token) == items[7]);
+    CHECK(List_seqAddFirst(list, makeItem(-1, releases)) != 0);
+    int before = *releases;
+    List_seqFreeFirst(list);
+    CHECK(*releases == before + 1);
+    CHECK(List_seqRemoveFirst(list) == items[0]);
+    CHECK(kupContainer_count(list) == members - 1);
+    TEVObject_tevFree(list);
+}
+
+void useSorted(int thread, const std::vector<tevWord> &items, std::mt19937 &random) {
+    std::vector<tevWord> shuffled = items;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    tevWord sorted = TEVClass_tevNew(SortedListClassData[0]);
+    for (tevWord m : shuffled) CHECK(SortedList_seqAdd(sorted, m) != 0);
+    CHECK(walk(sorted) == items);
+    TEVObject_tevFree(sorted);
+}
+
+void useSet(int thread, const std::vector<tevWord> &items, std::atomic<int> *releases) {
+    tevWord set = TEVClass_tevNew(SetClassData[0]);
+    for (tevWord m : items) {
+        tevWord t = Set_setAdd(set, m);
+        CHECK(t != 0 && t != static_cast<tevWord>(-1));
+    }
+    tevWord twin = makeItem(3, releases);
+    CHECK(Set_setAdd(set, twin) == static_cast<tevWord>(-1));
+    CHECK(Set_setGetMember(set, Set_setFind(set, twin)) == items[3]);
+    TEVObject_tevFree(twin);
+    CHECK(Set_setRemove(set, items[5]) == 0);
+    CHECK(kupContainer_isMember(set, items[5]) == 0);
+    CHECK(walk(set).size() == members - 1);
+    TEVObject_tevFree(set);
+}
+
+template <tevWord (*Add)(tevWord, const char *, tevWord), tevWord (*Find)(tevWord, const char *),
+          tevWord (*Remove)(tevWord, const char *), const char *(*KeyOf)(tevWord, tevWord)>
+void useDictionary(int thread, tevWord dict, const std::vector<tevWord> &items) {
+    for (tevWord m : items) CHECK(Add(dict, keyOf(item(m)->number).c_str(), m) == m);
+    CHECK(Add(dict, "k4", items[5]) == 0);
+    for (int i = 0; i < members; i += 3) CHECK(Find(dict, keyOf(i).c_str()) == items[i]);
+    tevWord it = TEVClass_tevNew(IteratorClassData[0]);
+    Iterator_associate(it, dict);
+    int seen = 0;
+    for (tevWord m; (m = Iterator_next(it)) != 0 && seen <= members; ++seen) {
+        const char *key = KeyOf(dict, it);
+        CHECK(isItem(m) && key && keyOf(item(m)->number) == key);
+    }
+    CHECK(seen == members);
+    TEVObject_tevFree(it);
+    CHECK(Remove(dict, "k0") == items[0]);
+    CHECK(Find(dict, "k0") == 0);
+    TEVObject_tevFree(dict);
+}
+
+void work(int thread, std::barrier<> &start) {
+    std::mt19937 random(static_cast<unsigned>(processIndex * 7919 + thread));
+    start.arrive_and_wait();
+    build(thread, random, thread % 2 == 0);
+    std::atomic<int> releases{0};
+    std::vector<tevWord> items;
+    for (int i = 0; i < members; ++i) items.push_back(makeItem(i, &releases));
+    useList(thread, items, &releases);
+    useSorted(thread, items, random);
+    useSet(thread, items, &releases);
+    useDictionary<CharDictionary_charDictAdd, CharDictionary_charDictFind, CharDictionary_charDictRemove,
+                  CharDictionary_charDictGetKey>(thread, TEVClass_tevNew(CharDictionaryClassData[0]), items);
+    useDictionary<ICharDictionary_iCharDictAdd, ICharDictionary_iCharDictFind, ICharDictionary_iCharDictRemove,
+                  ICharDictionary_iCharDictGetKey>(thread, TEVClass_tevNew(ICharDictionaryClassData[0]), items);
+    CHECK(releases == 2);  // the one freed by the list and the Set's twin
+    for (tevWord m : items) TEVObject_tevFree(m);
+    CHECK(releases == members + 2);
+}
+
+// Runs the work in `threads` threads of this process; the blocks left live.
+long run(int threads) {
+    installCounter();
+    std::barrier<> start(threads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work, t, std::ref(start));
+    for (std::thread &t : pool) t.join();
+    return liveBlocks;
+}
+
+int child(int index, int threads, long expectedLive) {
+    processIndex = index;
+    long live = run(threads);
+    for (const ClassRow &c : classes)
+        if (c.classData[0] == 0 || c.classData[0] != tevClassFind(c.name)) {
+            std::fprintf(stderr, "process %d: %s not built, or not the one registered\n", index, c.name);
+            failed = true;
+        }
+    if (live != expectedLive) {
+        std::fprintf(stderr, "process %d: %ld blocks live after the work, %ld when one thread does it\n",
+                     index, live, expectedLive);
+        failed = true;
+    }
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
+        return child(std::atoi(argv[2]), std::atoi(argv[3]), std::atol(argv[4]));
+    int processes = argc > 1 ? std::atoi(argv[1]) : 200;
+    int threads = argc > 2 ? std::atoi(argv[2]) : 16;
+
+    processIndex = -1;
+    long expectedLive = run(1);
+    if (failed) return 1;
+
+    // This program again; by its path when it has one, since under a tool
+    // such as valgrind /proc/self/exe is the tool.
+    const char *self = std::strchr(argv[0], '/') ? argv[0] : "/proc/self/exe";
+    auto began = std::chrono::steady_clock::now();
+    int bad = 0;
+    std::string threadArg = std::to_string(threads), liveArg = std::to_string(expectedLive);
+    for (int p = 0; p < processes; ++p) {
+        std::string indexArg = std::to_string(p);
+        char *args[] = {argv[0], const_cast<char *>("--child"), indexArg.data(), threadArg.data(),
+                        liveArg.data(), nullptr};
+        pid_t pid;
+        int status = 0;
+        if (posix_spawn(&pid, self, nullptr, nullptr, args, environ) != 0 ||
+            waitpid(pid, &status, 0) != pid) {
+            std::perror("first_use_test: spawn");
+            return 1;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++bad;
+            if (WIFSIGNALED(status)) std::fprintf(stderr, "process %d: killed by signal %d\n", p, WTERMSIG(status));
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("first use: %d fresh processes of %d threads, %d failed (%.1f s)\n", processes, threads, bad,
+                seconds);
+    return bad ? 1 : 0;
+}
