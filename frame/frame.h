@@ -9,20 +9,28 @@
 //  * kaldo::Walk          the Iterator walk used by the bulk operations.
 //  * kaldo::forwardToParent<...>
 //                         an override that hands the call to the parent.
+//  * KALDO_DATA           a class's instance data, at its fixed offset.
+//  * kaldo::runs / runsOwn / isExactly
+//                         whether an object runs the library's own
+//                         procedure, for the fast paths (layouts.h).
 //  * tev::memAlloc, tev::memRealloc, tev::memFree (tevimpl.h)
 //                         the allocator, checked: every block goes through them.
 //
 // Procedures take the receiver as a tevWord, then typed arguments: tevWord
 // for objects and tokens, int32_t for longs, pointers for strings and
 // functions, bool for the one-byte truth value. They reach their instance
-// data through their own class's accessor only (kaldo::data) and call every
-// method, their own class's included, through the introducing class's entry.
+// data at their class's fixed offset (KALDO_DATA) and call every method,
+// their own class's included, by the introducing class's Cls_method name,
+// which inside the library dispatches through the receiver's table
+// (dispatch.h).
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -123,9 +131,88 @@ inline tevWord newInstance(const tevWord *classData, NewClassFn newClass) {
 
 inline void release(tevWord obj) { TEVObject_tevFree(obj); }
 
+// ---- Instance data ------------------------------------------------------
+
+// The runtime places each class's data right after its ancestors' (every
+// block a whole number of words after the header word), so the offset
+// follows from classes.tab's word counts. Each class checks it against the
+// runtime's record when it is built (KALDO_CLASS).
+struct ClassRow {
+    std::string_view name, parent;
+    size_t words;
+};
+inline constexpr ClassRow classRows[] = {
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, n, d, c) {#cls, #parent, words},
+#include "kaldo_classes.inc"
+#undef KALDO_CLASS_ROW
+};
+
+void noSuchClass();  // never defined: a name missing from classes.tab fails the build
+
+consteval const ClassRow &classRow(std::string_view name) {
+    for (const ClassRow &r : classRows)
+        if (r.name == name) return r;
+    noSuchClass();
+    return classRows[0];
+}
+
+// Bytes from an instance's start to the data that class `name` introduced.
+consteval size_t dataOffset(std::string_view name) {
+    const ClassRow &r = classRow(name);
+    if (r.parent == "TEVObject") return sizeof(tevWord);
+    return dataOffset(r.parent) + classRow(r.parent).words * sizeof(tevWord);
+}
+
+// obj's data of the class at `offset` (obj is a procedure's receiver: not 0).
 template <class D>
-inline D *data(const tevWord *cclassData, tevWord obj) {
-    return static_cast<D *>(tevData(cclassData, obj));
+inline D *dataAt(size_t offset, tevWord obj) {
+    if (obj == 0) __builtin_unreachable();
+    return reinterpret_cast<D *>(obj + offset);
+}
+
+// A class whose built layout differs from the one compiled in: the two
+// libraries come from different trees. Nothing can work; stop at once.
+[[noreturn]] inline void layoutMismatch(const char *className) {
+    std::fprintf(stderr, "kaldo: %s: instance data not where this library expects it\n", className);
+    std::abort();
+}
+
+inline tevWord checkedLayout(tevWord cls, size_t offset, const char *className) {
+    if (cls && tev::recOf(cls)->dataOffset != offset) layoutMismatch(className);
+    return cls;
+}
+
+// ---- Own procedures -----------------------------------------------------
+
+// The checked build runs every procedure itself, so that its checks see
+// every call: it has no fast paths.
+inline constexpr bool fastPaths = !KALDO_CHECKED;
+
+// Whether obj's class runs, for method Slot of IntroducerClassData, the
+// procedure that the library's class OwnClassData runs: then the library
+// may do that procedure's work itself. A client subclass that overrides the
+// method has a table of its own and fails the test.
+template <const tevWord *IntroducerClassData, int Slot>
+inline bool runsOwn(tevWord obj, const tevWord *ownClassData) {
+    if constexpr (!fastPaths) return false;
+    tevWord own = tevLoadClassObject(ownClassData);  // may be being built elsewhere
+    return own && procOf<IntroducerClassData, Slot>(obj) ==
+                      tev::recOf(own)->table->proc[methodIndex<IntroducerClassData, Slot>()];
+}
+
+// Whether obj's class runs procedure p for method Slot of IntroducerClassData.
+template <const tevWord *IntroducerClassData, int Slot>
+inline bool runs(tevWord obj, tevProc p) {
+    if constexpr (!fastPaths) return false;
+    return procOf<IntroducerClassData, Slot>(obj) == p;
+}
+
+// Whether obj is an instance of exactly the library's class OwnClassData:
+// its table holds every procedure of that class (0 answers false).
+inline bool isExactly(tevWord obj, const tevWord *ownClassData) {
+    if constexpr (!fastPaths) return false;
+    tevWord own = tevLoadClassObject(ownClassData);
+    return obj && own && tev::tableOf(obj) == tev::recOf(own)->table;
 }
 
 // ---- Parent implementations --------------------------------------------
@@ -225,8 +312,13 @@ inline constexpr std::array<tevOverrideDescription, 0> noOverrides{};
     KALDO_EXPORT tevWord Cls##NewClass(int32_t major, int32_t minor) {                         \
         if constexpr (kaldo::isRoot(#Parent)) TEVObjectNewClass(1, 4);                         \
         else Parent##NewClass(2, 1);                                                           \
-        return tevBuildClass(1, &Cls##Description, major, minor);                              \
+        static_assert(kaldo::classRow(#Cls).words == (DataWords), "classes.tab's words");     \
+        return kaldo::checkedLayout(tevBuildClass(1, &Cls##Description, major, minor),         \
+                                    kaldo::dataOffset(#Cls), #Cls);                            \
     }
+
+// The instance data of class Cls in its procedure's receiver self, as D.
+#define KALDO_DATA(Cls, D, self) kaldo::dataAt<D>(kaldo::dataOffset(#Cls), self)
 
 // A new instance of X, built on first use.
 #define KALDO_NEW(X) kaldo::newInstance(X##ClassData, X##NewClass)

@@ -9,6 +9,7 @@
 #include "iterator.h"
 #include "keyc.h"
 #include "keyi.h"
+#include "layouts.h"
 
 // The typed operations, shared by CharDictionary, IntDictionary and their
 // identity variants: a key made by MakeKey from the caller's value, handed
@@ -24,9 +25,36 @@ inline bool filed(tevWord dict, tevWord key) {
     const tevWord *buckets = reinterpret_cast<const tevWord *>(*Dictionary_get_a(dict));
     int32_t size = static_cast<int32_t>(*Dictionary_get_hashTableSize(dict));
     if (!buckets || size < 1) return false;
-    for (tevWord e = buckets[dictKey_dictHash(key, size)]; e; e = dictObject_dictGetNext(e))
-        if (dictObject_dictGetKey(e) == key) return true;
+    for (tevWord e = buckets[dictKey_dictHash(key, size)]; e; e = entry::next(e))
+        if (entry::key(e) == key) return true;
     return false;
+}
+
+// The key of a lookup. Dictionary's own dictFind and dictRemove only read
+// it (hash, compare) and hand it to no client code, so when the receiver
+// runs them a string key may hold the caller's string itself instead of a
+// copy; the string is taken back before the key is released, which then
+// frees no copy. Otherwise the key is made as for an add.
+struct LookupKey {
+    static tevWord make(int32_t value, bool) { return dictKeyIntNew(value); }
+    static tevWord make(const char *value, bool borrow) {
+        if (!borrow) return dictKeyCharNew(value);
+        tevWord key = TEVClass_tevNew(classObject(dictKeyCharClassData, dictKeyCharNewClass));
+        KALDO_DATA(dictKeyChar, KeyCharData, key)->charKey = const_cast<char *>(value);
+        return key;
+    }
+    template <class V>
+    static void release(tevWord key, bool borrowed) {
+        if constexpr (std::is_pointer_v<V>)
+            if (borrowed) KALDO_DATA(dictKeyChar, KeyCharData, key)->charKey = nullptr;
+        TEVObject_tevFree(key);
+    }
+};
+
+template <tevWord (*Op)(tevWord, tevWord)>
+inline bool onlyReadsKey(tevWord dict) {
+    if (!runsOwn<DictionaryClassData, 9>(dict, DictionaryClassData)) return false;  // dictFind
+    return Op == Dictionary_dictFind || runsOwn<DictionaryClassData, 6>(dict, DictionaryClassData);
 }
 
 template <class V, tevWord (*MakeKey)(V)>
@@ -45,9 +73,10 @@ private:
     template <tevWord (*Op)(tevWord, tevWord)>
     static tevWord lookUp(tevWord self, V value) {
         if (!usable(value)) return 0;
-        tevWord key = MakeKey(value);
+        bool borrow = onlyReadsKey<Op>(self);
+        tevWord key = LookupKey::make(value, borrow);
         tevWord member = Op(self, key);
-        TEVObject_tevFree(key);
+        LookupKey::release<V>(key, borrow);
         return member;
     }
 };

@@ -5,16 +5,15 @@
 
 #include "checked.h"
 #include "frame.h"
+#include "layouts.h"
 
 namespace {
 
-struct ArrayData {
-    tevWord *slots;            // the vector; null exactly when slotCount is 0
-    kaldo::LongWord slotCount; // never negative
-};
-static_assert(sizeof(ArrayData) == 2 * sizeof(tevWord));
+using kaldo::ArrayData;
+using kaldo::array::slotOf;
+using kaldo::array::tokenOf;
 
-ArrayData *data(tevWord self) { return kaldo::data<ArrayData>(ArrayCClassData, self); }
+ArrayData *data(tevWord self) { return KALDO_DATA(Array, ArrayData, self); }
 
 constexpr tevWord word = sizeof(tevWord);
 constexpr tevWord notFound = static_cast<tevWord>(-1);  // seqAt's -1, the whole word
@@ -23,18 +22,6 @@ constexpr tevWord notFound = static_cast<tevWord>(-1);  // seqAt's -1, the whole
 constexpr int64_t maxSlots = PTRDIFF_MAX / sizeof(tevWord);
 
 bool countFits(int32_t n) { return n <= maxSlots; }
-
-tevWord tokenOf(const tevWord *slot) { return reinterpret_cast<tevWord>(slot); }
-
-// The slot that `token` names, or null when it is not one of this Array's
-// slots (0, stale, misaligned, another container's). Constant time.
-tevWord *slotOf(const ArrayData *d, tevWord token) {
-    tevWord base = tokenOf(d->slots);
-    if (!base || token < base) return nullptr;
-    tevWord offset = token - base;
-    if (offset % word || offset / word >= static_cast<tevWord>(d->slotCount)) return nullptr;
-    return d->slots + offset / word;
-}
 
 #if KALDO_CHECKED
 const char *badToken(tevWord self, tevWord token) {
@@ -190,24 +177,17 @@ int32_t numberOf(tevWord self, tevWord obj) {
 
 tevWord tokenValue(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
-    const tevWord *slot = slotOf(data(self), token);
-    return slot ? *slot : 0;
+    return kaldo::array::valueAt(data(self), token);
 }
 
 tevWord doNext(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "doNext", token);
-    const ArrayData *d = data(self);
-    if (token == 0) return tokenOf(d->slots);
-    const tevWord *slot = slotOf(d, token);
-    return slot && slot + 1 < d->slots + d->slotCount ? tokenOf(slot + 1) : 0;
+    return kaldo::array::next(data(self), token);
 }
 
 tevWord doPrevious(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "doPrevious", token);
-    const ArrayData *d = data(self);
-    if (token == 0) return d->slotCount ? tokenOf(d->slots + d->slotCount - 1) : 0;
-    const tevWord *slot = slotOf(d, token);
-    return slot && slot > d->slots ? tokenOf(slot - 1) : 0;
+    return kaldo::array::previous(data(self), token);
 }
 
 // The four removals: empty the slot (releasing its member when Release),

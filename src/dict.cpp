@@ -10,8 +10,11 @@
 #include "key.h"
 #include "keyc.h"
 #include "keyi.h"
+#include "layouts.h"
 
 namespace {
+
+namespace entry = kaldo::entry;
 
 constexpr int32_t defaultTableSize = 101;
 
@@ -52,7 +55,7 @@ struct DictData {
     kaldo::LongWord hashTableSize;   // 0 while there is no table
 };
 
-DictData *data(tevWord self) { return kaldo::data<DictData>(DictionaryCClassData, self); }
+DictData *data(tevWord self) { return KALDO_DATA(Dictionary, DictData, self); }
 
 tevWord *buckets(const DictData *d) { return reinterpret_cast<tevWord *>(d->a); }
 
@@ -76,12 +79,10 @@ void makeTable(DictData *d, int32_t size) {
     d->a = reinterpret_cast<tevWord>(block);
 }
 
-bool matches(tevWord entry, tevWord key) { return dictObject_dictMatch(entry, key) != 0; }
-
 // The first entry of the chain from head whose dictMatch of the key holds, or 0.
 tevWord searchChain(tevWord head, tevWord key) {
     tevWord e = head;
-    while (e && !matches(e, key)) e = dictObject_dictGetNext(e);
+    while (e && !entry::matches(e, key)) e = entry::next(e);
     return e;
 }
 
@@ -89,7 +90,7 @@ tevWord search(const DictData *d, tevWord key) { return searchChain(buckets(d)[b
 
 // Releases an unlinked entry and its key; the member stays.
 void releaseEntry(tevWord entry) {
-    kaldo::release(dictObject_dictGetKey(entry));
+    kaldo::release(entry::key(entry));
     kaldo::release(entry);
 }
 
@@ -126,7 +127,7 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     KALDO_OWN(entry, self);
     dictObject_dictSetKey(entry, key);
     dictObject_dictSetObject(entry, obj);
-    dictObject_dictSetNext(entry, *head);
+    entry::setNext(entry, *head);
     *head = entry;
     return obj;
 }
@@ -136,7 +137,7 @@ tevWord dictFind(tevWord self, tevWord key) {
     const DictData *d = data(self);
     if (!key || !hasTable(d)) return 0;
     tevWord e = search(d, key);
-    return e ? dictObject_dictGetObject(e) : 0;
+    return e ? entry::object(e) : 0;
 }
 
 tevWord dictRemove(tevWord self, tevWord key) {
@@ -146,12 +147,12 @@ tevWord dictRemove(tevWord self, tevWord key) {
     if (!hasTable(d)) return 0;
     tevWord *link = &buckets(d)[bucketOf(d, key)];
     tevWord prev = 0;
-    for (tevWord e = *link; e; prev = e, e = dictObject_dictGetNext(e)) {
-        if (!matches(e, key)) continue;
-        tevWord next = dictObject_dictGetNext(e);
-        if (prev) dictObject_dictSetNext(prev, next);
+    for (tevWord e = *link; e; prev = e, e = entry::next(e)) {
+        if (!entry::matches(e, key)) continue;
+        tevWord next = entry::next(e);
+        if (prev) entry::setNext(prev, next);
         else *link = next;
-        tevWord obj = dictObject_dictGetObject(e);
+        tevWord obj = entry::object(e);
         releaseEntry(e);
         return obj;
     }
@@ -173,11 +174,29 @@ tevWord firstHead(const DictData *d, int32_t from) {
 
 tevWord dictRemoveAny(tevWord self) {
     tevWord head = firstHead(data(self), 0);
-    return head ? Dictionary_dictRemove(self, dictObject_dictGetKey(head)) : 0;
+    return head ? Dictionary_dictRemove(self, entry::key(head)) : 0;
 }
 
+// Repeated dictRemoveAny. When the receiver's dictRemoveAny, dictRemove and
+// dictFind are this class's, each removal takes the head of the lowest
+// non-empty bucket and adds to no bucket (nor do the releases of keys and
+// entries), so the next scan starts at the bucket of the last removal
+// instead of at 0: the same removals in the same order, in
+// O(entries + buckets).
 void dictClear(tevWord self) {
-    while (Dictionary_dictRemoveAny(self)) {
+    if (!kaldo::runs<DictionaryClassData, 8>(self, kaldo::proc<&dictRemoveAny>) ||
+        !kaldo::runs<DictionaryClassData, 6>(self, kaldo::proc<&dictRemove>) ||
+        !kaldo::runs<DictionaryClassData, 9>(self, kaldo::proc<&dictFind>)) {
+        while (Dictionary_dictRemoveAny(self)) {
+        }
+        return;
+    }
+    for (int32_t from = 0;;) {
+        const DictData *d = data(self);
+        if (!hasTable(d)) return;
+        while (from < d->hashTableSize && !buckets(d)[from]) ++from;
+        if (from == d->hashTableSize) return;
+        if (!dictRemove(self, entry::key(buckets(d)[from]))) return;
     }
 }
 
@@ -193,7 +212,7 @@ void tevFree(tevWord self) {
     if (hasTable(d)) {
         for (int32_t i = 0; i < d->hashTableSize; ++i) {
             for (tevWord e = buckets(d)[i]; e;) {
-                tevWord next = dictObject_dictGetNext(e);
+                tevWord next = entry::next(e);
                 releaseEntry(e);
                 e = next;
             }
@@ -215,13 +234,13 @@ tevWord doNext(tevWord self, tevWord token) {
     const DictData *d = data(self);
     if (!hasTable(d)) return 0;
     if (!token) return firstHead(d, 0);
-    if (tevWord next = dictObject_dictGetNext(token)) return next;
-    return firstHead(d, bucketOf(d, dictObject_dictGetKey(token)) + 1);
+    if (tevWord next = entry::next(token)) return next;
+    return firstHead(d, bucketOf(d, entry::key(token)) + 1);
 }
 
 tevWord tokenValue(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
-    return token ? dictObject_dictGetObject(token) : 0;
+    return token ? entry::object(token) : 0;
 }
 
 // Removes the member at token (dictRemove with the entry's own key, which
@@ -231,7 +250,7 @@ tevWord removeAt(tevWord self, tevWord token, tevWord *removed, [[maybe_unused]]
     KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(true, release), token);
     *removed = 0;
     tevWord next = kupContainer_doNext(self, token);
-    if (token) *removed = Dictionary_dictRemove(self, dictObject_dictGetKey(token));
+    if (token) *removed = Dictionary_dictRemove(self, entry::key(token));
     return next;
 }
 
@@ -304,7 +323,7 @@ tevWord copyKey(tevWord key) {
 // Files member m of the walked dictionary in target under a copy of the key
 // of the walk's current entry; a refused or uncopyable pair is dropped.
 void fileCopy(tevWord target, kaldo::Walk &w, tevWord m) {
-    tevWord key = copyKey(dictObject_dictGetKey(w.token()));
+    tevWord key = copyKey(entry::key(w.token()));
     if (key && !Dictionary_dictAdd(target, key, m)) kaldo::release(key);
 }
 
@@ -420,7 +439,7 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
                 m = w.next();
                 continue;
             }
-            tevWord key = dictObject_dictGetKey(w.token());
+            tevWord key = entry::key(w.token());
             m = w.next();  // off the entry before it goes
             pending -= takeOut(self, key, r);
         }
@@ -431,7 +450,7 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
             t = kupContainer_doNext(self, t);
             continue;
         }
-        tevWord key = dictObject_dictGetKey(t);
+        tevWord key = entry::key(t);
         t = kupContainer_doNext(self, t);
         takeOut(self, key, *r);
     }

@@ -106,9 +106,9 @@ extern tevWord DictionaryCClassData[2];
    the four accessors drop the method's leading underscore (_get_a is called
    as Dictionary_get_a), since C++ reserves names holding "__". */
 static inline tevWord *Dictionary_get_a(tevWord self)               /* bucket array, or 0 */
-{ return (tevWord *)tevCall(DictionaryClassData[1], self, 0, 0, 0); }
+{ return (tevWord *)TEV_CALL_(Dictionary, 1, self, 0, 0, 0); }
 static inline tevWord *Dictionary_get_hashTableSize(tevWord self)   /* number of buckets */
-{ return (tevWord *)tevCall(DictionaryClassData[2], self, 0, 0, 0); }
+{ return (tevWord *)TEV_CALL_(Dictionary, 2, self, 0, 0, 0); }
 /* Keyed operations */
 TEV_METHOD1(Dictionary, 3, int32_t, dictSetSize, int32_t, size)  /* 0 made, -1 refused */
 TEV_METHOD2(Dictionary, 4, tevWord, dictAdd, tevWord, key, tevWord, obj) /* obj, or 0 refused */
@@ -124,9 +124,9 @@ TEV_VMETHOD1(Dictionary, 12, dictPurge, kaldoTestFn, fn)   /* removes and releas
 TEV_VMETHOD2(Dictionary, 13, dictCollect, kaldoTestFn, fn, tevWord, target) /* adds selected */
 /* Attribute setters: copy the word at source. */
 static inline void Dictionary_set_a(tevWord self, const tevWord *source)
-{ tevCall(DictionaryClassData[14], self, TEV_ARG(source), 0, 0); }
+{ TEV_CALL_(Dictionary, 14, self, TEV_ARG(source), 0, 0); }
 static inline void Dictionary_set_hashTableSize(tevWord self, const tevWord *source)
-{ tevCall(DictionaryClassData[15], self, TEV_ARG(source), 0, 0); }
+{ TEV_CALL_(Dictionary, 15, self, TEV_ARG(source), 0, 0); }
 
 #ifdef __cplusplus
 }

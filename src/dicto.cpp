@@ -4,16 +4,13 @@
 
 #include "frame.h"
 #include "key.h"
+#include "layouts.h"
 
 namespace {
 
-struct EntryData {
-    tevWord object;     // not owned
-    tevWord key;        // released by the dictionary, never by the entry
-    tevWord nextEntry;
-};
+using kaldo::EntryData;
 
-EntryData *data(tevWord self) { return kaldo::data<EntryData>(dictObjectCClassData, self); }
+EntryData *data(tevWord self) { return KALDO_DATA(dictObject, EntryData, self); }
 
 void dictSetObject(tevWord self, tevWord obj) { data(self)->object = obj; }
 void dictSetKey(tevWord self, tevWord key) { data(self)->key = key; }
@@ -22,11 +19,7 @@ tevWord dictGetObject(tevWord self) { return data(self)->object; }
 tevWord dictGetKey(tevWord self) { return data(self)->key; }
 tevWord dictGetNext(tevWord self) { return data(self)->nextEntry; }
 
-// A call on key 0 would answer 0, "equal": a missing key matches nothing.
-bool dictMatch(tevWord self, tevWord key) {
-    tevWord stored = data(self)->key;
-    return key && stored && dictKey_dictCompare(key, stored) == 0;
-}
+bool dictMatch(tevWord self, tevWord key) { return kaldo::entry::storedKeyMatches(data(self)->key, key); }
 
 // The one-byte result, with 8 bytes of arguments in the 32-bit interface.
 constexpr tevMethodInfo matchInfo{10, 8};

@@ -5,19 +5,14 @@
 #include <cstring>
 
 #include "frame.h"
+#include "layouts.h"
 
 namespace {
 
-struct KeyCharData {
-    char *charKey;  // own copy from the runtime allocator, or 0
-};
+using kaldo::KeyCharData;
+using kaldo::keys::bytes;
 
-KeyCharData *data(tevWord self) { return kaldo::data<KeyCharData>(dictKeyCharCClassData, self); }
-
-// A key without a string reads as the empty one.
-const unsigned char *bytes(const char *s) {
-    return reinterpret_cast<const unsigned char *>(s ? s : "");
-}
+KeyCharData *data(tevWord self) { return KALDO_DATA(dictKeyChar, KeyCharData, self); }
 
 void dictSetCharKey(tevWord self, const char *key) {
     KeyCharData *d = data(self);
@@ -41,10 +36,7 @@ int32_t dictHash(tevWord self, int32_t size) {
 
 int32_t dictCompare(tevWord self, tevWord other) {
     if (!tevIsA(other, dictKeyCharClassData[0])) return 1;  // never read as a string
-    const unsigned char *a = bytes(data(self)->charKey);
-    const unsigned char *b = bytes(dictKeyChar_dictGetCharKey(other));
-    while (*a && *a == *b) ++a, ++b;
-    return static_cast<int32_t>(*a) - static_cast<int32_t>(*b);
+    return kaldo::keys::compareChars(data(self)->charKey, dictKeyChar_dictGetCharKey(other));
 }
 
 void tevUninit(tevWord self) {

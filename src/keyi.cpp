@@ -3,14 +3,13 @@
 #include "keyi.h"
 
 #include "frame.h"
+#include "layouts.h"
 
 namespace {
 
-struct KeyIntData {
-    kaldo::LongWord intKey;
-};
+using kaldo::KeyIntData;
 
-KeyIntData *data(tevWord self) { return kaldo::data<KeyIntData>(dictKeyIntCClassData, self); }
+KeyIntData *data(tevWord self) { return KALDO_DATA(dictKeyInt, KeyIntData, self); }
 
 void dictSetIntKey(tevWord self, int32_t key) { data(self)->intKey = key; }
 int32_t dictGetIntKey(tevWord self) { return data(self)->intKey; }

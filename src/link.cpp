@@ -3,16 +3,13 @@
 #include "link.h"
 
 #include "frame.h"
+#include "layouts.h"
 
 namespace {
 
-struct LinkData {
-    tevWord current;
-    tevWord previous;
-    tevWord next;
-};
+using kaldo::LinkData;
 
-LinkData *data(tevWord self) { return kaldo::data<LinkData>(contLinkCClassData, self); }
+LinkData *data(tevWord self) { return KALDO_DATA(contLink, LinkData, self); }
 
 void setCurrent(tevWord self, tevWord obj) { data(self)->current = obj; }
 void setPrevious(tevWord self, tevWord link) { data(self)->previous = link; }

@@ -10,16 +10,15 @@
 #include "checked.h"
 #include "frame.h"
 #include "iterator.h"
+#include "layouts.h"
 #include "link.h"
 
 namespace {
 
-struct ListData {
-    tevWord headLink;
-    tevWord tailLink;
-};
+using kaldo::ListData;
+namespace link = kaldo::link;
 
-ListData *data(tevWord self) { return kaldo::data<ListData>(ListCClassData, self); }
+ListData *data(tevWord self) { return KALDO_DATA(List, ListData, self); }
 
 tevWord head(tevWord self) { return data(self)->headLink; }
 tevWord tail(tevWord self) { return data(self)->tailLink; }
@@ -62,8 +61,8 @@ void tevInit(tevWord self) {
     d->headLink = KALDO_NEW(contLink);
     KALDO_OWN(d->tailLink, self);
     KALDO_OWN(d->headLink, self);
-    contLink_setLink(d->headLink, 0, d->tailLink, 0);
-    contLink_setLink(d->tailLink, d->headLink, 0, 0);
+    link::setLink(d->headLink, 0, d->tailLink, 0);
+    link::setLink(d->tailLink, d->headLink, 0, 0);
 }
 
 // seqRemoveFirst answers a member 0 like an empty list; the nodes that are
@@ -71,8 +70,8 @@ void tevInit(tevWord self) {
 void tevUninit(tevWord self) {
     while (List_seqRemoveFirst(self)) {
     }
-    for (tevWord n = contLink_getNext(head(self)); n != tail(self);) {
-        tevWord next = contLink_getNext(n);
+    for (tevWord n = link::next(head(self)); n != tail(self);) {
+        tevWord next = link::next(n);
         kaldo::release(n);
         n = next;
     }
@@ -87,35 +86,35 @@ tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
     if (token == 0 || token == tail(self)) return 0;
     tevWord node = KALDO_NEW(contLink);
     KALDO_OWN(node, self);
-    tevWord s = contLink_getNext(token);
-    contLink_setLink(node, token, s, obj);
-    contLink_setNext(token, node);
-    contLink_setPrevious(s, node);
+    tevWord s = link::next(token);
+    link::setLink(node, token, s, obj);
+    link::setNext(token, node);
+    link::setPrevious(s, node);
     return node;
 }
 
 tevWord seqDelete(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token, true), self, "seqDelete", token);
     if (token == 0 || isEndNode(self, token)) return 0;
-    tevWord p = contLink_getPrevious(token);
-    tevWord s = contLink_getNext(token);
-    tevWord m = contLink_getCurrent(token);
-    contLink_setPrevious(s, p);
-    contLink_setNext(p, s);
+    tevWord p = link::previous(token);
+    tevWord s = link::next(token);
+    tevWord m = link::current(token);
+    link::setPrevious(s, p);
+    link::setNext(p, s);
     kaldo::release(token);
     return m;
 }
 
 tevWord seqFindToken(tevWord self, tevWord obj) {
-    for (tevWord n = contLink_getNext(head(self)); n != tail(self); n = contLink_getNext(n))
-        if (contLink_getCurrent(n) == obj) return n;
+    for (tevWord n = link::next(head(self)); n != tail(self); n = link::next(n))
+        if (link::current(n) == obj) return n;
     return 0;
 }
 
 tevWord seqTokenAt(tevWord self, int32_t position) {
     if (position < 0) return 0;
     tevWord n = head(self);
-    for (; n != tail(self); n = contLink_getNext(n))
+    for (; n != tail(self); n = link::next(n))
         if (position-- == 0) return n;
     return 0;
 }
@@ -125,7 +124,7 @@ tevWord seqTokenAt(tevWord self, int32_t position) {
 tevWord seqAddFirst(tevWord self, tevWord obj) { return List_seqAddAtToken(self, obj, head(self)); }
 
 tevWord seqAddLast(tevWord self, tevWord obj) {
-    return List_seqAddAtToken(self, obj, contLink_getPrevious(tail(self)));
+    return List_seqAddAtToken(self, obj, link::previous(tail(self)));
 }
 
 tevWord seqAddAfter(tevWord self, tevWord obj, tevWord existing) {
@@ -135,7 +134,7 @@ tevWord seqAddAfter(tevWord self, tevWord obj, tevWord existing) {
 
 tevWord seqAddBefore(tevWord self, tevWord obj, tevWord existing) {
     tevWord t = List_seqFindToken(self, existing);
-    return t ? List_seqAddAtToken(self, obj, contLink_getPrevious(t)) : 0;
+    return t ? List_seqAddAtToken(self, obj, link::previous(t)) : 0;
 }
 
 // The place before `position`, looked up through seqTokenAt for every
@@ -166,7 +165,7 @@ int32_t seqAddAllFirst(tevWord self, tevWord other) {
 }
 
 int32_t seqAddAllLast(tevWord self, tevWord other) {
-    return List_seqAddAllAtToken(self, other, contLink_getPrevious(tail(self)));
+    return List_seqAddAllAtToken(self, other, link::previous(tail(self)));
 }
 
 int32_t seqAddAllAt(tevWord self, tevWord other, int32_t position) {
@@ -178,12 +177,12 @@ int32_t seqAddAllAt(tevWord self, tevWord other, int32_t position) {
 
 tevWord seqRemoveFirst(tevWord self) {
     if (kupContainer_isEmpty(self)) return 0;
-    return List_seqDelete(self, contLink_getNext(head(self)));
+    return List_seqDelete(self, link::next(head(self)));
 }
 
 tevWord seqRemoveLast(tevWord self) {
     if (kupContainer_isEmpty(self)) return 0;
-    return List_seqDelete(self, contLink_getPrevious(tail(self)));
+    return List_seqDelete(self, link::previous(tail(self)));
 }
 
 // The token of the member at position, 0 for none (seqTokenAt's headLink
@@ -199,11 +198,11 @@ tevWord seqRemoveAt(tevWord self, int32_t position) { return List_seqDelete(self
 // seqDelete themselves, not through the seqRemove methods.
 void seqFreeFirst(tevWord self) {
     if (kupContainer_isEmpty(self)) return;
-    kaldo::release(List_seqDelete(self, contLink_getNext(head(self))));
+    kaldo::release(List_seqDelete(self, link::next(head(self))));
 }
 void seqFreeLast(tevWord self) {
     if (kupContainer_isEmpty(self)) return;
-    kaldo::release(List_seqDelete(self, contLink_getPrevious(tail(self))));
+    kaldo::release(List_seqDelete(self, link::previous(tail(self))));
 }
 void seqFreeAt(tevWord self, int32_t position) {
     kaldo::release(List_seqDelete(self, memberAt(self, position)));
@@ -237,7 +236,7 @@ int32_t repeatAt(tevWord self, int32_t n, int32_t position) {
 
 // ---- Container questions and walking by token -----------------------------
 
-int32_t isEmpty(tevWord self) { return contLink_getNext(head(self)) == tail(self); }
+int32_t isEmpty(tevWord self) { return link::next(head(self)) == tail(self); }
 
 int32_t count(tevWord self) {
     int32_t n = 0;
@@ -261,19 +260,17 @@ int32_t numberOf(tevWord self, tevWord obj) {
 
 tevWord doNext(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "doNext", token);
-    tevWord t = contLink_getNext(token ? token : head(self));
-    return t == tail(self) ? 0 : t;
+    return kaldo::list::next(data(self), token);
 }
 
 tevWord doPrevious(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "doPrevious", token);
-    tevWord t = contLink_getPrevious(token ? token : tail(self));
-    return t == head(self) ? 0 : t;
+    return kaldo::list::previous(data(self), token);
 }
 
 tevWord tokenValue(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
-    return contLink_getCurrent(token);
+    return kaldo::list::valueAt(token);
 }
 
 // ---- Token removals ----------------------------------------------------
@@ -286,7 +283,7 @@ template <tevWord (*Step)(tevWord, tevWord), bool Release>
 tevWord removeAndStep(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token, true), self, kaldo::checked::removal(Step == kupContainer_doNext, Release), token);
     if (token == 0) return Step(self, token);
-    tevWord m = Release ? contLink_getCurrent(token) : 0;
+    tevWord m = Release ? link::current(token) : 0;
     tevWord neighbour = Step(self, token);
     List_seqDelete(self, token);
     kaldo::release(m);
@@ -300,28 +297,28 @@ tevWord removeAndStep(tevWord self, tevWord token) {
 tevWord copyRun(tevWord self, tevWord from, int64_t n, bool backwards) {
     tevWord copy = KALDO_NEW(List);
     for (tevWord node = from; n > 0 && !isEndNode(self, node); --n) {
-        tevWord m = contLink_getCurrent(node);
+        tevWord m = link::current(node);
         if (backwards) {
             List_seqAddFirst(copy, m);
-            node = contLink_getPrevious(node);
+            node = link::previous(node);
         } else {
             List_seqAddLast(copy, m);
-            node = contLink_getNext(node);
+            node = link::next(node);
         }
     }
     return copy;
 }
 
-tevWord seqCopy(tevWord self) { return copyRun(self, contLink_getNext(head(self)), INT64_MAX, false); }
+tevWord seqCopy(tevWord self) { return copyRun(self, link::next(head(self)), INT64_MAX, false); }
 
 tevWord seqCopyFirstN(tevWord self, int32_t n) {
     if (n > kupContainer_count(self)) return 0;
-    return copyRun(self, contLink_getNext(head(self)), n, false);
+    return copyRun(self, link::next(head(self)), n, false);
 }
 
 tevWord seqCopyLastN(tevWord self, int32_t n) {
     if (n > kupContainer_count(self)) return 0;
-    return copyRun(self, contLink_getPrevious(tail(self)), n, true);
+    return copyRun(self, link::previous(tail(self)), n, true);
 }
 
 tevWord seqCopyNAt(tevWord self, int32_t n, int32_t position) {
@@ -334,17 +331,17 @@ tevWord seqCopyNAt(tevWord self, int32_t n, int32_t position) {
 // ---- Reading by order ------------------------------------------------------
 
 // An end node holds 0, so the empty list and the ends need no test.
-tevWord seqFirst(tevWord self) { return contLink_getCurrent(contLink_getNext(head(self))); }
-tevWord seqLast(tevWord self) { return contLink_getCurrent(contLink_getPrevious(tail(self))); }
+tevWord seqFirst(tevWord self) { return link::current(link::next(head(self))); }
+tevWord seqLast(tevWord self) { return link::current(link::previous(tail(self))); }
 
 tevWord seqBefore(tevWord self, tevWord obj) {
     tevWord t = List_seqFindToken(self, obj);
-    return t ? contLink_getCurrent(contLink_getPrevious(t)) : 0;
+    return t ? link::current(link::previous(t)) : 0;
 }
 
 tevWord seqAfter(tevWord self, tevWord obj) {
     tevWord t = List_seqFindToken(self, obj);
-    return t ? contLink_getCurrent(contLink_getNext(t)) : 0;
+    return t ? link::current(link::next(t)) : 0;
 }
 
 tevWord seqAt(tevWord self, int32_t position) {

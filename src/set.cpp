@@ -6,16 +6,19 @@
 #include "checked.h"
 #include "contobj.h"
 #include "frame.h"
+#include "layouts.h"
 #include "link.h"
 
 namespace {
+
+namespace link = kaldo::link;
 
 struct SetData {
     tevWord firstLink;  // newest member's node
     tevWord lastLink;   // oldest member's node
 };
 
-SetData *data(tevWord self) { return kaldo::data<SetData>(SetCClassData, self); }
+SetData *data(tevWord self) { return KALDO_DATA(Set, SetData, self); }
 
 constexpr tevWord refused = ~tevWord{0};  // -1 across the whole word
 
@@ -34,10 +37,10 @@ tevWord setAdd(tevWord self, tevWord obj) {
     tevWord node = KALDO_NEW(contLink);
     KALDO_OWN(node, self);
     tevWord oldFirst = d->firstLink;
-    contLink_setLink(node, 0, oldFirst, obj);
+    link::setLink(node, 0, oldFirst, obj);
     d->firstLink = node;
     if (!oldFirst) d->lastLink = node;
-    else contLink_setPrevious(oldFirst, node);
+    else link::setPrevious(oldFirst, node);
     return node;
 }
 
@@ -45,14 +48,14 @@ tevWord setDelete(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "setDelete", token);
     if (!token) return 0;
     SetData *d = data(self);
-    tevWord before = contLink_getPrevious(token);
-    tevWord after = contLink_getNext(token);
-    tevWord obj = contLink_getCurrent(token);
-    contLink_setCurrent(token, 0);
+    tevWord before = link::previous(token);
+    tevWord after = link::next(token);
+    tevWord obj = link::current(token);
+    link::setCurrent(token, 0);
     if (!before) d->firstLink = after;
-    else contLink_setNext(before, after);
+    else link::setNext(before, after);
     if (!after) d->lastLink = before;
-    else contLink_setPrevious(after, before);
+    else link::setPrevious(after, before);
     kaldo::release(token);
     return obj;
 }
@@ -61,28 +64,28 @@ tevWord setRemoveAny(tevWord self) {
     SetData *d = data(self);
     tevWord node = d->firstLink;
     if (!node) return 0;
-    tevWord obj = contLink_getCurrent(node);
-    contLink_setCurrent(node, 0);
-    d->firstLink = contLink_getNext(node);
+    tevWord obj = link::current(node);
+    link::setCurrent(node, 0);
+    d->firstLink = link::next(node);
     if (!d->firstLink) d->lastLink = 0;
-    else contLink_setPrevious(d->firstLink, 0);
+    else link::setPrevious(d->firstLink, 0);
     kaldo::release(node);
     return obj;
 }
 
 tevWord setGetMember(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "setGetMember", token);
-    return contLink_getCurrent(token);
+    return link::current(token);
 }
 
 tevWord doNext(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "doNext", token);
-    return token ? contLink_getNext(token) : data(self)->firstLink;
+    return token ? link::next(token) : data(self)->firstLink;
 }
 
 tevWord doPrevious(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "doPrevious", token);
-    return token ? contLink_getPrevious(token) : data(self)->lastLink;
+    return token ? link::previous(token) : data(self)->lastLink;
 }
 
 int32_t isEmpty(tevWord self) { return data(self)->firstLink == 0; }
@@ -111,7 +114,7 @@ tevWord freeAt(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(Step == kupContainer_doNext, true), token);
     tevWord neighbour = Step(self, token);
     tevWord obj = Set_setDelete(self, token);
-    while (obj && neighbour && contLink_getCurrent(neighbour) == obj)
+    while (obj && neighbour && link::current(neighbour) == obj)
         neighbour = Step(self, neighbour);
     releaseOnce(self, obj);
     return neighbour;
@@ -136,12 +139,15 @@ void tevUninit(tevWord self) {
 
 // ---- Search -------------------------------------------------------------
 
-// Steps by doNext and reads each node itself: no Iterator.
+// Steps by doNext and reads each node itself: no Iterator. When the
+// receiver's doNext is this class's, its steps are taken here directly.
 tevWord setFind(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setFind", obj);
     if (!obj) return 0;
-    for (tevWord t = kupContainer_doNext(self, 0); t; t = kupContainer_doNext(self, t))
-        if (contObject_isSame(obj, contLink_getCurrent(t))) return t;
+    bool ownSteps = kaldo::runs<kupContainerClassData, 6>(self, kaldo::proc<&doNext>);
+    auto step = [&](tevWord t) { return ownSteps ? doNext(self, t) : kupContainer_doNext(self, t); };
+    for (tevWord t = step(0); t; t = step(t))
+        if (contObject_isSame(obj, link::current(t))) return t;
     return 0;
 }
 

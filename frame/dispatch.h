@@ -1,0 +1,44 @@
+// dispatch.h -- how libkaldo calls methods (internal; the build puts it in
+// front of every source file of the library, before any class header).
+//
+// The class headers call Cls_method(...) through the exported entry in
+// Cls##ClassData. Inside the library the same names call straight through
+// the receiver's method table: the procedure the entry would run, found the
+// way the entry finds it, so every override is reached, without the detour
+// through the entry. A receiver 0 answers 0, as the entry does.
+#pragma once
+
+#include <stdint.h>
+
+namespace kaldo {
+template <const uintptr_t *IntroducerClassData, int Slot>
+inline uintptr_t send(uintptr_t self, uintptr_t a1, uintptr_t a2, uintptr_t a3);
+}  // namespace kaldo
+
+#define TEV_CALL_(C, s, self, a1, a2, a3) kaldo::send<C##ClassData, s>(self, a1, a2, a3)
+
+#include "tevimpl.h"
+
+namespace kaldo {
+
+// The table index of method Slot introduced by the class of
+// IntroducerClassData: the one place that knows how indices are numbered.
+// The introducing class is built whenever an instance of it exists.
+template <const tevWord *IntroducerClassData, int Slot>
+inline uint32_t methodIndex() {
+    return tev::recOf(tevLoadClassObject(IntroducerClassData))->firstIndex + static_cast<uint32_t>(Slot - 1);
+}
+
+// The procedure that obj's class runs for that method (obj not 0).
+template <const tevWord *IntroducerClassData, int Slot>
+inline tevProc procOf(tevWord obj) {
+    return tev::tableOf(obj)->proc[methodIndex<IntroducerClassData, Slot>()];
+}
+
+template <const uintptr_t *IntroducerClassData, int Slot>
+inline uintptr_t send(uintptr_t self, uintptr_t a1, uintptr_t a2, uintptr_t a3) {
+    if (self == 0) return 0;
+    return procOf<IntroducerClassData, Slot>(self)(self, a1, a2, a3);
+}
+
+}  // namespace kaldo

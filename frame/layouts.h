@@ -1,0 +1,194 @@
+// layouts.h -- the instance data of the library's small record classes and
+// of the containers whose walks other classes run directly (internal).
+//
+// Fast paths. Where an object's class runs the library's own procedure for
+// a method, the library may do that procedure's work itself instead of
+// calling it: same reads, same writes, same calls to anything a client can
+// override, in the same order. An object of a client subclass has a table
+// of its own, so it fails the test and gets the call. The accessors below
+// read a node, an entry or a key directly when it is an instance of exactly
+// the library's class (which runs every procedure of that class) and call
+// the method otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "array.h"
+#include "dicto.h"
+#include "frame.h"
+#include "keyc.h"
+#include "keyi.h"
+#include "link.h"
+#include "list.h"
+
+namespace kaldo {
+
+struct LinkData {
+    tevWord current;
+    tevWord previous;
+    tevWord next;
+};
+
+struct EntryData {
+    tevWord object;     // not owned
+    tevWord key;        // released by the dictionary, never by the entry
+    tevWord nextEntry;
+};
+
+struct KeyCharData {
+    char *charKey;  // own copy from the runtime allocator, or 0
+};
+
+struct KeyIntData {
+    LongWord intKey;
+};
+
+struct ArrayData {
+    tevWord *slots;      // the vector; null exactly when slotCount is 0
+    LongWord slotCount;  // never negative
+};
+static_assert(sizeof(ArrayData) == 2 * sizeof(tevWord));
+
+struct ListData {
+    tevWord headLink;  // end nodes: they hold no member and never move
+    tevWord tailLink;
+};
+
+// The data of obj when it is exactly the library's class Cls, else null.
+#define KALDO_OWN_DATA(Cls, D, obj) \
+    (kaldo::isExactly(obj, Cls##ClassData) ? KALDO_DATA(Cls, D, obj) : nullptr)
+
+// A getter and a setter of one word of Cls's data that read or write it
+// directly for an instance of exactly Cls and call the method otherwise.
+#define KALDO_OWN_GETTER(name, Cls, D, field, method)              \
+    inline tevWord name(tevWord obj) {                              \
+        if (D *d = KALDO_OWN_DATA(Cls, D, obj)) return d->field;    \
+        return method(obj);                                          \
+    }
+#define KALDO_OWN_SETTER(name, Cls, D, field, method)              \
+    inline void name(tevWord obj, tevWord value) {                  \
+        if (D *d = KALDO_OWN_DATA(Cls, D, obj)) d->field = value;   \
+        else method(obj, value);                                     \
+    }
+
+// ---- contLink nodes ----------------------------------------------------
+
+namespace link {
+
+KALDO_OWN_GETTER(current, contLink, LinkData, current, contLink_getCurrent)
+KALDO_OWN_GETTER(previous, contLink, LinkData, previous, contLink_getPrevious)
+KALDO_OWN_GETTER(next, contLink, LinkData, next, contLink_getNext)
+KALDO_OWN_SETTER(setCurrent, contLink, LinkData, current, contLink_setCurrent)
+KALDO_OWN_SETTER(setPrevious, contLink, LinkData, previous, contLink_setPrevious)
+KALDO_OWN_SETTER(setNext, contLink, LinkData, next, contLink_setNext)
+inline void setLink(tevWord n, tevWord previous, tevWord next, tevWord obj) {
+    if (LinkData *d = KALDO_OWN_DATA(contLink, LinkData, n)) *d = LinkData{obj, previous, next};
+    else contLink_setLink(n, previous, next, obj);
+}
+
+}  // namespace link
+
+// ---- Keys --------------------------------------------------------------
+
+namespace keys {
+
+// A key without a string reads as the empty one.
+inline const unsigned char *bytes(const char *s) {
+    return reinterpret_cast<const unsigned char *>(s ? s : "");
+}
+
+// dictKeyChar's comparison of two strings.
+inline int32_t compareChars(const char *x, const char *y) {
+    const unsigned char *a = bytes(x);
+    const unsigned char *b = bytes(y);
+    while (*a && *a == *b) ++a, ++b;
+    return static_cast<int32_t>(*a) - static_cast<int32_t>(*b);
+}
+
+// dictKey_dictCompare(key, stored) == 0, without the calls when both keys
+// are exactly dictKeyChar or exactly dictKeyInt (their procedures only read
+// the two values).
+inline bool equal(tevWord key, tevWord stored) {
+    if (const KeyCharData *a = KALDO_OWN_DATA(dictKeyChar, KeyCharData, key))
+        if (const KeyCharData *b = KALDO_OWN_DATA(dictKeyChar, KeyCharData, stored))
+            return compareChars(a->charKey, b->charKey) == 0;
+    if (const KeyIntData *a = KALDO_OWN_DATA(dictKeyInt, KeyIntData, key))
+        if (const KeyIntData *b = KALDO_OWN_DATA(dictKeyInt, KeyIntData, stored))
+            return int32_t{a->intKey} == int32_t{b->intKey};
+    return dictKey_dictCompare(key, stored) == 0;
+}
+
+}  // namespace keys
+
+// ---- dictObject entries ------------------------------------------------
+
+namespace entry {
+
+KALDO_OWN_GETTER(next, dictObject, EntryData, nextEntry, dictObject_dictGetNext)
+KALDO_OWN_GETTER(key, dictObject, EntryData, key, dictObject_dictGetKey)
+KALDO_OWN_GETTER(object, dictObject, EntryData, object, dictObject_dictGetObject)
+KALDO_OWN_SETTER(setNext, dictObject, EntryData, nextEntry, dictObject_dictSetNext)
+
+// dictObject's dictMatch: a call on key 0 would answer 0, "equal", so a
+// missing key matches nothing.
+inline bool storedKeyMatches(tevWord stored, tevWord key) {
+    return key && stored && keys::equal(key, stored);
+}
+inline bool matches(tevWord e, tevWord key) {
+    if (EntryData *d = KALDO_OWN_DATA(dictObject, EntryData, e)) return storedKeyMatches(d->key, key);
+    return dictObject_dictMatch(e, key) != 0;
+}
+
+}  // namespace entry
+
+// ---- Array and List walks ----------------------------------------------
+
+namespace array {
+
+inline tevWord tokenOf(const tevWord *slot) { return reinterpret_cast<tevWord>(slot); }
+
+// The slot that `token` names, or null when it is not one of this Array's
+// slots (0, stale, misaligned, another container's). Constant time.
+inline tevWord *slotOf(const ArrayData *d, tevWord token) {
+    tevWord base = tokenOf(d->slots);
+    if (!base || token < base) return nullptr;
+    tevWord offset = token - base;
+    if (offset % sizeof(tevWord) || offset / sizeof(tevWord) >= static_cast<tevWord>(d->slotCount))
+        return nullptr;
+    return d->slots + offset / sizeof(tevWord);
+}
+
+// Array's doNext, doPrevious and tokenValue.
+inline tevWord next(const ArrayData *d, tevWord token) {
+    if (token == 0) return tokenOf(d->slots);
+    const tevWord *slot = slotOf(d, token);
+    return slot && slot + 1 < d->slots + d->slotCount ? tokenOf(slot + 1) : 0;
+}
+inline tevWord previous(const ArrayData *d, tevWord token) {
+    if (token == 0) return d->slotCount ? tokenOf(d->slots + d->slotCount - 1) : 0;
+    const tevWord *slot = slotOf(d, token);
+    return slot && slot > d->slots ? tokenOf(slot - 1) : 0;
+}
+inline tevWord valueAt(const ArrayData *d, tevWord token) {
+    const tevWord *slot = slotOf(d, token);
+    return slot ? *slot : 0;
+}
+
+}  // namespace array
+
+namespace list {
+
+// List's doNext, doPrevious and tokenValue.
+inline tevWord next(const ListData *d, tevWord token) {
+    tevWord t = link::next(token ? token : d->headLink);
+    return t == d->tailLink ? 0 : t;
+}
+inline tevWord previous(const ListData *d, tevWord token) {
+    tevWord t = link::previous(token ? token : d->tailLink);
+    return t == d->headLink ? 0 : t;
+}
+inline tevWord valueAt(tevWord token) { return link::current(token); }
+
+}  // namespace list
+
+}  // namespace kaldo
