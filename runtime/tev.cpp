@@ -174,6 +174,7 @@ bool descriptionIsSound(const tevClassDescription *d) {
     if (d->layout != 4 || !d->className || !d->classData || !d->cclassData) return false;
     if (d->dataSize < 0 || d->maxMethods < 0 || d->methodCount < 0 || d->overrideCount < 0) return false;
     if (d->methodCount > d->maxMethods) return false;
+    if ((d->methodCount && !d->methods) || (d->overrideCount && !d->overrides)) return false;
     if (d->dataAlignment < 0 || (d->dataAlignment & (d->dataAlignment - 1)) != 0) return false;
     for (int32_t i = 0; i < d->methodCount; ++i) {
         const tevMethodDescription &m = d->methods[i];

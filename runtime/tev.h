@@ -133,9 +133,9 @@ tevWord TEVObjectNewClass(int32_t major, int32_t minor);
    table, from any description) that passes gives the existing class object.
    Refused with 0, filling nothing: a failed version rule, layout other than
    4, a parent not built, an override naming no method of an ancestor, a
-   slot outside 1..maxMethods or given twice, a null procedure, another
-   class of the same name (another classData table), or a class beyond the
-   limits above. */
+   slot outside 1..maxMethods or given twice, a null procedure, a method or
+   override count whose array is NULL, another class of the same name
+   (another classData table), or a class beyond the limits above. */
 tevWord tevBuildClass(int32_t flags, const tevClassDescription *d,
                       int32_t major, int32_t minor);
 

@@ -201,6 +201,9 @@ TEST_F(Runtime, RefusedDescriptionsFillNothing) {
         {"name taken", with([](auto &d) { d.className = "RtMid"; }), 3, 2},
         // The root classes alone take 4 of the process's TEV_MAX_METHODS slots.
         {"more slots than the process has left", with([](auto &d) { d.maxMethods = TEV_MAX_METHODS - 3; }), 3, 2},
+        // Counts without their arrays (found by the build fuzzer).
+        {"methods null", with([](auto &d) { d.methodCount = 1; d.methods = nullptr; }), 3, 2},
+        {"overrides null", with([](auto &d) { d.overrideCount = 1; d.overrides = nullptr; }), 3, 2},
     };
     for (auto &c : cases) {
         cd[0] = cd[1] = ccd[0] = ccd[1] = 0;
