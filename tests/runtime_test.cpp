@@ -1,9 +1,14 @@
 // The runtime: building classes, entries, accessors, parent resolution,
 // instances and introspection, with client classes built here.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "dictint.h"
 #include "harness.h"
 #include "tev.h"
 
@@ -435,6 +440,48 @@ using RuntimeDeathTest = kaldo::test::Fixture;
 TEST_F(RuntimeDeathTest, TheDefaultAllocatorAbortsInsteadOfAnsweringNull) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(tevMemAlloc(SIZE_MAX - 64), outOfMemory);
+    EXPECT_DEATH(tevMemRealloc(tevMemAlloc(8), SIZE_MAX - 64), outOfMemory);
 }
+
+using RuntimeAllocator = kaldo::test::Fixture;
+
+// Containers of different threads at once, and one made by a thread and
+// released by another: the allocator serves them all. (A dictionary never
+// touches its members; each holds itself.)
+TEST_F(RuntimeAllocator, ThreadsUseContainersOfTheirOwn) {
+    tevWord cls = IntDictionaryNewClass(2, 1);
+    constexpr int32_t kKeys = 5000;
+    std::vector<tevWord> handedOver(4);
+    std::vector<int32_t> found(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < handedOver.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2; ++round) {
+                tevWord d = TEVClass_tevNew(cls);
+                Dictionary_dictSetSize(d, 211);
+                for (int32_t k = 0; k < kKeys; ++k) IntDictionary_intDictAdd(d, k, d);
+                for (int32_t k = 0; k < kKeys; ++k) found[t] += IntDictionary_intDictRemove(d, k) == d;
+                for (int32_t k = 0; k < kKeys; ++k) IntDictionary_intDictAdd(d, k, d);
+                if (round == 0) TEVObject_tevFree(d);
+                else handedOver[t] = d;
+            }
+        });
+    for (auto &t : threads) t.join();
+    for (size_t t = 0; t < handedOver.size(); ++t) {
+        EXPECT_EQ(kupContainer_count(handedOver[t]), kKeys);
+        EXPECT_EQ(found[t], 2 * kKeys);
+        TEVObject_tevFree(handedOver[t]);
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// libtev's allocator library (mimalloc) also defines malloc; loading it must
+// not take the process's malloc from the C library.
+TEST_F(RuntimeAllocator, TheProcessKeepsTheCLibrarysMalloc) {
+    Dl_info where{};
+    ASSERT_NE(dladdr(dlsym(RTLD_DEFAULT, "malloc"), &where), 0);
+    EXPECT_NE(std::strstr(where.dli_fname, "libc.so"), nullptr) << where.dli_fname;
+}
+#endif
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 #include "contain.h"
@@ -29,8 +30,11 @@ std::vector<void *> &quarantine() {
     return q;
 }
 AllocStats stats;
+// Tests may use containers from several threads at once.
+std::recursive_mutex blocksGuard;
 
 void *countingAlloc(size_t bytes) {
+    std::lock_guard<std::recursive_mutex> hold(blocksGuard);
     void *p = prevAlloc(bytes);
     liveBlocks()[p] = bytes;
     ++stats.allocations;
@@ -39,6 +43,7 @@ void *countingAlloc(size_t bytes) {
 
 void countingFree(void *block) {
     if (!block) return;
+    std::lock_guard<std::recursive_mutex> hold(blocksGuard);
     auto it = liveBlocks().find(block);
     if (it == liveBlocks().end()) {
         ++stats.badFrees;
@@ -51,6 +56,7 @@ void countingFree(void *block) {
 // Always moves the block, so code that keeps a stale address is caught.
 void *countingRealloc(void *block, size_t bytes) {
     if (!block) return countingAlloc(bytes);
+    std::lock_guard<std::recursive_mutex> hold(blocksGuard);
     auto it = liveBlocks().find(block);
     if (it == liveBlocks().end()) {
         ++stats.badFrees;
