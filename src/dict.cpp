@@ -478,7 +478,7 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
 void dictCollect(tevWord self, kaldoTestFn fn, tevWord target) {
     if (!fn || !isDictionary(target)) return;
     for (kaldo::Walk w(self); tevWord m = w.next();)
-        if (fn(m)) fileCopy(target, w, m);
+        if (fn(m) && !entry::isDead(w.token())) fileCopy(target, w, m);  // else the test's
 }
 
 // Listed with the four attribute methods last; the slots are the numbers.

@@ -385,11 +385,13 @@ void seqPurge(tevWord self, kaldoTestFn test) {
 }
 
 // Only a List (or below) has seqAddLast; any other target is left alone.
+// A member whose node the test took out is the test's and is not added.
 void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
     if (!test || !tevIsA(target, ListClassData[0])) return;
-    eachMemberOf(target, self, [&](tevWord m) {
-        if (test(m)) List_seqAddLast(target, m);
-    });
+    tevWord snapshot = target == self ? snapshotOf(self) : 0;
+    for (kaldo::Walk w(snapshot ? snapshot : self); tevWord m = w.next();)
+        if (test(m) && !link::isDead(w.token())) List_seqAddLast(target, m);
+    kaldo::release(snapshot);
 }
 
 constexpr std::array methods{

@@ -234,7 +234,7 @@ void setPurge(tevWord self, kaldoTestFn test) {
 void setCollect(tevWord self, kaldoTestFn test, tevWord target) {
     if (!test || !tevIsA(target, SetClassData[0])) return;
     for (kaldo::Walk w(self); tevWord m = w.next();)
-        if (test(m)) Set_setAdd(target, m);
+        if (test(m) && !link::isDead(w.token())) Set_setAdd(target, m);  // else the test's
 }
 
 constexpr std::array methods{
