@@ -118,6 +118,14 @@ extern std::function<bool(tevWord)> selects;
 extern std::function<void(tevWord)> hostile;
 void applyFn(tevWord obj);
 int32_t testFn(tevWord obj);
+// Members whose own node or entry a hostile action took out during their
+// call: the walk leaves them to the caller (no release by a purge, no copy
+// by a collect). noteTaken(c, current) records current when c no longer
+// holds it after the action; wasTaken asks.
+void noteTaken(tevWord c, tevWord current);
+bool wasTaken(tevWord m);
+// The selected members that the walk itself released or copied.
+std::vector<tevWord> keptSelection(const std::vector<tevWord> &selected);
 // A selection decoded from one byte: by number modulo 2 to 4, or all, or
 // none.
 std::function<bool(tevWord)> selection(uint8_t b);
