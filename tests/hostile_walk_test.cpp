@@ -95,27 +95,19 @@ int32_t hostileTest(tevWord m) {
     return even;
 }
 
+void listTake(tevWord c, tevWord m, bool release) {
+    if (release) List_seqFreeAt(c, positionOf(c, m));
+    else List_seqDelete(c, List_seqFindToken(c, m));
+}
+void listBulk(tevWord c, Bulk b, tevWord other) {
+    if (b == Bulk::Apply) Sequence_seqApply(c, hostileApply);
+    if (b == Bulk::Purge) Sequence_seqPurge(c, hostileTest);
+    if (b == Bulk::Collect) Sequence_seqCollect(c, hostileTest, other);
+}
+
 const Family families[] = {
-    {"List", newList, [](tevWord c, tevWord m) { List_seqAddLast(c, m); },
-     [](tevWord c, tevWord m, bool release) {
-         if (release) List_seqFreeAt(c, positionOf(c, m));
-         else List_seqDelete(c, List_seqFindToken(c, m));
-     },
-     [](tevWord c, Bulk b, tevWord other) {
-         if (b == Bulk::Apply) Sequence_seqApply(c, hostileApply);
-         if (b == Bulk::Purge) Sequence_seqPurge(c, hostileTest);
-         if (b == Bulk::Collect) Sequence_seqCollect(c, hostileTest, other);
-     }},
-    {"SortedList", newSorted, [](tevWord c, tevWord m) { SortedList_seqAdd(c, m); },
-     [](tevWord c, tevWord m, bool release) {
-         if (release) List_seqFreeAt(c, positionOf(c, m));
-         else List_seqDelete(c, List_seqFindToken(c, m));
-     },
-     [](tevWord c, Bulk b, tevWord other) {
-         if (b == Bulk::Apply) Sequence_seqApply(c, hostileApply);
-         if (b == Bulk::Purge) Sequence_seqPurge(c, hostileTest);
-         if (b == Bulk::Collect) Sequence_seqCollect(c, hostileTest, other);
-     }},
+    {"List", newList, [](tevWord c, tevWord m) { List_seqAddLast(c, m); }, listTake, listBulk},
+    {"SortedList", newSorted, [](tevWord c, tevWord m) { SortedList_seqAdd(c, m); }, listTake, listBulk},
     {"Set", newSet, [](tevWord c, tevWord m) { Set_setAdd(c, m); },
      [](tevWord c, tevWord m, bool release) {
          if (release) Set_setRemoveAndFree(c, m);

@@ -124,6 +124,11 @@ int32_t testFn(tevWord obj);
 // holds it after the action; wasTaken asks.
 void noteTaken(tevWord c, tevWord current);
 bool wasTaken(tevWord m);
+// How many of the tokens t of c hold m.
+long holdersOf(tevWord c, const std::vector<tevWord> &t, tevWord m);
+// The index in t of the token that holds current, or of the one after it
+// (after), when current is held once; -1 otherwise or past the end.
+long givenOrAfter(tevWord c, const std::vector<tevWord> &t, tevWord current, bool after);
 // The selected members that the walk itself released or copied.
 std::vector<tevWord> keptSelection(const std::vector<tevWord> &selected);
 // A selection decoded from one byte: by number modulo 2 to 4, or all, or

@@ -365,22 +365,14 @@ struct DictRun {
         }
         std::vector<tevWord> t = tokens(d, 100000);
         if (t.empty()) return;
-        auto holders = [&](tevWord m) {
-            return std::count_if(t.begin(), t.end(), [&](tevWord u) { return kupContainer_tokenValue(d, u) == m; });
-        };
-        size_t i = static_cast<size_t>(in.pick(static_cast<int>(t.size())));
-        if (k >= 3) {
-            // The given member's entry, or the one the walk meets after it.
-            auto at = std::find_if(t.begin(), t.end(), [&](tevWord u) { return kupContainer_tokenValue(d, u) == current; });
-            if (at == t.end() || holders(current) != 1) return;
-            i = static_cast<size_t>(at - t.begin()) + (k == 4);
-            if (i >= t.size()) return;
-        }
-        tevWord e = t[i];
+        // Any entry, or the given member's, or the one the walk meets after it.
+        long i = k >= 3 ? givenOrAfter(d, t, current, k == 4) : in.pick(static_cast<int>(t.size()));
+        if (i < 0) return;
+        tevWord e = t[static_cast<size_t>(i)];
         tevWord m = kupContainer_tokenValue(d, e);
         if (!m || (k < 3 && m == current)) return;
         tevWord ko = keyObject(keyOf(e));
-        if (k == 1 || !mayRelease || holders(m) != 1 || (k >= 3 && in.pick(2))) {
+        if (k == 1 || !mayRelease || holdersOf(d, t, m) != 1 || (k >= 3 && in.pick(2))) {
             Dictionary_dictRemove(d, ko);
         } else {
             pool.expectRelease(m);

@@ -148,30 +148,22 @@ struct ListRun {
         // Read the list back: the model is not kept during the walk.
         std::vector<tevWord> t = tokens(l, 100000);
         if (t.empty()) return;
-        auto holders = [&](tevWord m) {
-            return std::count_if(t.begin(), t.end(), [&](tevWord u) { return kupContainer_tokenValue(l, u) == m; });
-        };
-        size_t i = static_cast<size_t>(in.pick(static_cast<int>(t.size())));
-        if (k >= 4) {
-            // The given member's node, or its follower's.
-            auto at = std::find_if(t.begin(), t.end(), [&](tevWord u) { return kupContainer_tokenValue(l, u) == current; });
-            if (at == t.end() || holders(current) != 1) return;
-            i = static_cast<size_t>(at - t.begin()) + (k == 5);
-            if (i >= t.size()) return;
-        }
-        tevWord m = kupContainer_tokenValue(l, t[i]);
+        auto holders = [&](tevWord m) { return holdersOf(l, t, m); };
+        long i = k >= 4 ? givenOrAfter(l, t, current, k == 5) : in.pick(static_cast<int>(t.size()));
+        if (i < 0) return;
+        tevWord m = kupContainer_tokenValue(l, t[static_cast<size_t>(i)]);
         if (k < 4 && m == current) return;
         if (k == 4 && !(in.pick(2) && mayRelease)) {
-            List_seqDelete(l, t[i]);
+            List_seqDelete(l, t[static_cast<size_t>(i)]);
         } else if (k == 2 || !mayRelease) {
             if (k == 5 && holders(m) != 1) return;
-            List_seqDelete(l, t[i]);
+            List_seqDelete(l, t[static_cast<size_t>(i)]);
         } else {
             if (holders(m) != 1 || pool.index(m) < 0) return;
             pool.expectRelease(m);
             // Through the free method by position, or at the token.
             if (in.pick(2)) List_seqFreeAt(l, static_cast<int32_t>(i + 1));
-            else kupContainer_frAndNext(l, t[i]);
+            else kupContainer_frAndNext(l, t[static_cast<size_t>(i)]);
         }
         noteTaken(l, current);
     }

@@ -131,15 +131,12 @@ struct SetRun {
         }
         std::vector<tevWord> t = tokens(s, 100000);
         if (t.empty()) return;
-        size_t i = static_cast<size_t>(in.pick(static_cast<int>(t.size())));
         if (k >= 4) {
             // The given member, or the one after it: a Num (held once), so
             // that taking it out by value takes out that very node.
-            auto at = std::find_if(t.begin(), t.end(), [&](tevWord u) { return kupContainer_tokenValue(s, u) == current; });
-            if (at == t.end()) return;
-            i = static_cast<size_t>(at - t.begin()) + (k == 5);
-            if (i >= t.size()) return;
-            tevWord m = kupContainer_tokenValue(s, t[i]);
+            long i = givenOrAfter(s, t, current, k == 5);
+            if (i < 0) return;
+            tevWord m = kupContainer_tokenValue(s, t[static_cast<size_t>(i)]);
             if (pool.plain(m) || pool.plain(current)) return;
             if (mayRelease && in.pick(2)) {
                 pool.expectRelease(m);
@@ -150,7 +147,7 @@ struct SetRun {
             noteTaken(s, current);
             return;
         }
-        tevWord m = kupContainer_tokenValue(s, t[i]);
+        tevWord m = kupContainer_tokenValue(s, t[static_cast<size_t>(in.pick(static_cast<int>(t.size())))]);
         if (m == current) return;
         if (k == 1) {
             Set_setRemove(s, m);

@@ -206,6 +206,15 @@ void noteTaken(tevWord c, tevWord current) {
         if (kupContainer_tokenValue(c, t) == current) return;
     taken.push_back(current);
 }
+long holdersOf(tevWord c, const std::vector<tevWord> &t, tevWord m) {
+    return std::count_if(t.begin(), t.end(), [&](tevWord u) { return kupContainer_tokenValue(c, u) == m; });
+}
+long givenOrAfter(tevWord c, const std::vector<tevWord> &t, tevWord current, bool after) {
+    auto at = std::find_if(t.begin(), t.end(), [&](tevWord u) { return kupContainer_tokenValue(c, u) == current; });
+    if (at == t.end() || holdersOf(c, t, current) != 1) return -1;
+    long i = (at - t.begin()) + after;
+    return i < static_cast<long>(t.size()) ? i : -1;
+}
 bool wasTaken(tevWord m) { return std::find(taken.begin(), taken.end(), m) != taken.end(); }
 std::vector<tevWord> keptSelection(const std::vector<tevWord> &selected) {
     std::vector<tevWord> kept;
