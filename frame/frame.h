@@ -254,7 +254,13 @@ struct ActiveWalk {
     size_t count, capacity;
 };
 
+// Initial-exec: one load from the thread pointer, not a call per access
+// (the block is a word; the C library keeps room for it when loaded late).
+#ifdef _WIN32
 inline thread_local ActiveWalk *activeWalks = nullptr;
+#else
+__attribute__((tls_model("initial-exec"), visibility("hidden"))) inline thread_local ActiveWalk *activeWalks = nullptr;
+#endif
 
 // Keeps obj, just unlinked from container, until the outermost walk of
 // container ends; answers false (nothing kept) when none is active.

@@ -219,10 +219,19 @@ namespace list {
 // List's doNext, doPrevious and tokenValue.
 // From a dead node (link::isDead) they step as from where it stood: to the
 // first live node after it, or to the one before that.
+// The list's own nodes are read once, directly.
 inline tevWord next(const ListData *d, tevWord token) {
     tevWord from = token ? token : d->headLink;
-    tevWord t = link::next(from);
-    if (link::isDead(from)) t = link::liveFrom(t);
+    tevWord t;
+    bool dead;
+    if (const LinkData *n = KALDO_OWN_DATA(contLink, LinkData, from)) {
+        t = n->next;
+        dead = n->previous == link::deadMark;
+    } else {
+        t = link::next(from);
+        dead = link::isDead(from);
+    }
+    if (dead) t = link::liveFrom(t);
     return t == d->tailLink ? 0 : t;
 }
 inline tevWord previous(const ListData *d, tevWord token) {
