@@ -98,8 +98,8 @@
  *    dictCollect: it is the function's. Entries added during the walk may
  *    or may not be met. A member filed under several keys that the function
  *    releases while other entries still hold it is the function's care,
- *    and so is one of a selected member's entries that it takes out: the
- *    purge then no longer releases that member.
+ *    and so is an entry of a selected member that it takes out: the purge
+ *    may then leave that member unreleased.
  */
 #ifndef KALDO_DICT_H
 #define KALDO_DICT_H
