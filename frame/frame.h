@@ -238,18 +238,67 @@ tevWord forwardToParent(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     return parent<CClassData, IntroducerClassData, Slot>(self, a1, a2, a3);
 }
 
+// ---- Deferred release -----------------------------------------------------
+
+// While a bulk operation walks container C on this thread, a node or entry
+// that C unlinks is not released at once: the walk may stand on it, or a
+// callback may have taken out the one the walk steps to next. C marks it
+// dead (its own way, in place: the node keeps its way forward to the chain)
+// and hands it here; it is released when the outermost walk of C on this
+// thread ends. The active walks are a stack of records on the walkers'
+// frames, so the common case, no walk at all, is one thread-local test.
+struct ActiveWalk {
+    tevWord container;
+    ActiveWalk *outer;
+    tevWord *deferred;  // from the allocator, kept by the outermost record only
+    size_t count, capacity;
+};
+
+// Initial-exec: one load from the thread pointer, not a call per access
+// (the block is a word; the C library keeps room for it when loaded late).
+#ifdef _WIN32
+inline thread_local ActiveWalk *activeWalks = nullptr;
+#else
+__attribute__((tls_model("initial-exec"), visibility("hidden"))) inline thread_local ActiveWalk *activeWalks = nullptr;
+#endif
+
+// Keeps obj, just unlinked from container, until the outermost walk of
+// container ends; answers false (nothing kept) when none is active.
+inline bool deferRelease(tevWord container, tevWord obj) {
+    ActiveWalk *outermost = nullptr;
+    for (ActiveWalk *w = activeWalks; w; w = w->outer)
+        if (w->container == container) outermost = w;
+    if (!outermost) return false;
+    if (outermost->count == outermost->capacity) {
+        outermost->capacity = outermost->capacity ? 2 * outermost->capacity : 8;
+        outermost->deferred = static_cast<tevWord *>(
+            tev::memRealloc(outermost->deferred, outermost->capacity * sizeof(tevWord)));
+    }
+    outermost->deferred[outermost->count++] = obj;
+    return true;
+}
+
 // ---- The Iterator walk -------------------------------------------------
 
 // A fresh Iterator associated with `container`, released when the Walk goes
 // out of scope, on every path:
 //     for (kaldo::Walk w(container); tevWord m = w.next();) { ... }
-// A walk ends at the first 0 that next gives, so a member 0 ends it.
+// A walk ends at the first 0 that next gives, so a member 0 ends it. While
+// it lasts, container defers the release of what it unlinks (above), so a
+// callback may add, remove and release members under the walk.
 class Walk {
 public:
-    explicit Walk(tevWord container) : it_(newInstance(IteratorClassData, IteratorNewClass)) {
+    explicit Walk(tevWord container)
+        : it_(newInstance(IteratorClassData, IteratorNewClass)), active_{container, activeWalks, nullptr, 0, 0} {
+        activeWalks = &active_;
         Iterator_associate(it_, container);
     }
-    ~Walk() { release(it_); }
+    ~Walk() {
+        activeWalks = active_.outer;
+        release(it_);
+        for (size_t i = 0; i < active_.count; ++i) release(active_.deferred[i]);
+        if (active_.deferred) tev::memFree(active_.deferred);
+    }
     Walk(const Walk &) = delete;
     Walk &operator=(const Walk &) = delete;
 
@@ -259,6 +308,7 @@ public:
 
 private:
     tevWord it_;
+    ActiveWalk active_;
 };
 
 // ---- Class descriptions ------------------------------------------------

@@ -86,6 +86,28 @@ inline void setLink(tevWord n, tevWord previous, tevWord next, tevWord obj) {
     else contLink_setLink(n, previous, next, obj);
 }
 
+// A node that its container unlinked while a walk of it was active
+// (deferRelease): it holds no member, its previous is deadMark and its next
+// is the way it had forward, which leads through dead nodes only to a live
+// node or the end.
+inline constexpr tevWord deadMark = 1;
+inline bool isDead(tevWord n) { return previous(n) == deadMark; }
+// The first live node from n on (n when it is live), or 0 past the end.
+inline tevWord liveFrom(tevWord n) {
+    while (n && isDead(n)) n = next(n);
+    return n;
+}
+// Releases node n, just unlinked from container, or keeps it dead until
+// the walk that may stand on it ends.
+inline void retire(tevWord container, tevWord n) {
+    if (!deferRelease(container, n)) {
+        release(n);
+        return;
+    }
+    setCurrent(n, 0);
+    setPrevious(n, deadMark);
+}
+
 }  // namespace link
 
 // ---- Keys --------------------------------------------------------------
@@ -128,6 +150,22 @@ KALDO_OWN_GETTER(next, dictObject, EntryData, nextEntry, dictObject_dictGetNext)
 KALDO_OWN_GETTER(key, dictObject, EntryData, key, dictObject_dictGetKey)
 KALDO_OWN_GETTER(object, dictObject, EntryData, object, dictObject_dictGetObject)
 KALDO_OWN_SETTER(setNext, dictObject, EntryData, nextEntry, dictObject_dictSetNext)
+
+// An entry unlinked under an active walk (deferRelease) holds no member and
+// keeps its key (the walk finds the next bucket by it) and its next with
+// the low bit set: entries are word aligned, so a live one never has it.
+inline bool isDead(tevWord e) { return next(e) & 1; }
+inline tevWord nextOf(tevWord e) { return next(e) & ~tevWord{1}; }
+inline void markDead(tevWord e) {
+    tevWord n = next(e) | 1;
+    if (EntryData *d = KALDO_OWN_DATA(dictObject, EntryData, e)) {
+        d->object = 0;
+        d->nextEntry = n;
+    } else {
+        dictObject_dictSetObject(e, 0);
+        dictObject_dictSetNext(e, n);
+    }
+}
 
 // dictObject's dictMatch: a call on key 0 would answer 0, "equal", so a
 // missing key matches nothing.
@@ -179,12 +217,27 @@ inline tevWord valueAt(const ArrayData *d, tevWord token) {
 namespace list {
 
 // List's doNext, doPrevious and tokenValue.
+// From a dead node (link::isDead) they step as from where it stood: to the
+// first live node after it, or to the one before that.
+// The list's own nodes are read once, directly.
 inline tevWord next(const ListData *d, tevWord token) {
-    tevWord t = link::next(token ? token : d->headLink);
+    tevWord from = token ? token : d->headLink;
+    tevWord t;
+    bool dead;
+    if (const LinkData *n = KALDO_OWN_DATA(contLink, LinkData, from)) {
+        t = n->next;
+        dead = n->previous == link::deadMark;
+    } else {
+        t = link::next(from);
+        dead = link::isDead(from);
+    }
+    if (dead) t = link::liveFrom(t);
     return t == d->tailLink ? 0 : t;
 }
 inline tevWord previous(const ListData *d, tevWord token) {
-    tevWord t = link::previous(token ? token : d->tailLink);
+    tevWord from = token ? token : d->tailLink;
+    if (link::isDead(from)) from = link::liveFrom(link::next(from));
+    tevWord t = link::previous(from);
     return t == d->headLink ? 0 : t;
 }
 inline tevWord valueAt(tevWord token) { return link::current(token); }

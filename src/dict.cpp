@@ -94,6 +94,17 @@ void releaseEntry(tevWord entry) {
     kaldo::release(entry);
 }
 
+// The same for an entry self unlinked, kept dead with its key while a walk
+// of self may stand on it (frame.h, deferRelease).
+void retireEntry(tevWord self, tevWord e) {
+    if (!kaldo::deferRelease(self, e)) {
+        releaseEntry(e);
+        return;
+    }
+    kaldo::deferRelease(self, entry::key(e));
+    entry::markDead(e);
+}
+
 // ---- Attributes ---------------------------------------------------------
 
 tevWord *_get_a(tevWord self) { return &data(self)->a; }
@@ -153,7 +164,7 @@ tevWord dictRemove(tevWord self, tevWord key) {
         if (prev) entry::setNext(prev, next);
         else *link = next;
         tevWord obj = entry::object(e);
-        releaseEntry(e);
+        retireEntry(self, e);
         return obj;
     }
     return 0;
@@ -234,7 +245,11 @@ tevWord doNext(tevWord self, tevWord token) {
     const DictData *d = data(self);
     if (!hasTable(d)) return 0;
     if (!token) return firstHead(d, 0);
-    if (tevWord next = entry::next(token)) return next;
+    // A dead entry's way on leads through its bucket's chain as it was.
+    tevWord next = entry::next(token);
+    if (entry::isDead(token))
+        for (next = entry::nextOf(token); next && entry::isDead(next);) next = entry::nextOf(next);
+    if (next) return next;
     return firstHead(d, bucketOf(d, entry::key(token)) + 1);
 }
 
@@ -250,7 +265,7 @@ tevWord removeAt(tevWord self, tevWord token, tevWord *removed, [[maybe_unused]]
     KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(true, release), token);
     *removed = 0;
     tevWord next = kupContainer_doNext(self, token);
-    if (token) *removed = Dictionary_dictRemove(self, entry::key(token));
+    if (token && !entry::isDead(token)) *removed = Dictionary_dictRemove(self, entry::key(token));
     return next;
 }
 
@@ -432,12 +447,16 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
             if (r.state == PurgeRecord::Released) {
                 // Met again after its release (the test filed it anew):
                 // taken out, never tested.
-            } else if (fn(m) || r.state == PurgeRecord::Selected) {
+            } else {
+                bool picked = fn(m);
+                if (entry::isDead(w.token()) || (!picked && r.state == PurgeRecord::Kept)) {
+                    // Kept, or its entry taken out by the test: then the
+                    // member is the test's.
+                    m = w.next();
+                    continue;
+                }
                 if (r.state == PurgeRecord::Kept) ++pending;
                 r.state = PurgeRecord::Selected;
-            } else {
-                m = w.next();
-                continue;
             }
             tevWord key = entry::key(w.token());
             m = w.next();  // off the entry before it goes
@@ -459,7 +478,7 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
 void dictCollect(tevWord self, kaldoTestFn fn, tevWord target) {
     if (!fn || !isDictionary(target)) return;
     for (kaldo::Walk w(self); tevWord m = w.next();)
-        if (fn(m)) fileCopy(target, w, m);
+        if (fn(m) && !entry::isDead(w.token())) fileCopy(target, w, m);  // else the test's
 }
 
 // Listed with the four attribute methods last; the slots are the numbers.

@@ -86,8 +86,20 @@
  *    a caller that sets them leaves a consistent pair (a block of
  *    hashTableSize words and that size, or 0 and 0). _get_hashTableSize
  *    gives the address of a word whose value, cast to int32_t, is the size.
- *  - A function given to dictApply, dictPurge or dictCollect must not
- *    remove the member it is given from the walked dictionary, nor clear it.
+ *  - A function given to dictApply, dictPurge or dictCollect may add
+ *    entries and take out or release any entry's member (dictRemove,
+ *    dictRemoveAndFree, dictClear ...), its own included. While the walk
+ *    lasts, the entries the dictionary unlinks stay allocated with their
+ *    keys, dead (no member; stepping from one goes on in its bucket's chain
+ *    as it was, then at the next bucket) and are released when the
+ *    outermost walk of the dictionary on this thread ends. The walk never
+ *    hands on a member whose entry was taken out; a member whose entry the
+ *    test took out is neither released by dictPurge nor copied by
+ *    dictCollect: it is the function's. Entries added during the walk may
+ *    or may not be met. A member filed under several keys that the function
+ *    releases while other entries still hold it is the function's care,
+ *    and so is an entry of a selected member that it takes out: the purge
+ *    may then leave that member unreleased.
  */
 #ifndef KALDO_DICT_H
 #define KALDO_DICT_H

@@ -83,7 +83,7 @@ void tevUninit(tevWord self) {
 
 tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "seqAddAtToken", token);
-    if (token == 0 || token == tail(self)) return 0;
+    if (token == 0 || token == tail(self) || link::isDead(token)) return 0;
     tevWord node = KALDO_NEW(contLink);
     KALDO_OWN(node, self);
     tevWord s = link::next(token);
@@ -95,13 +95,13 @@ tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
 
 tevWord seqDelete(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token, true), self, "seqDelete", token);
-    if (token == 0 || isEndNode(self, token)) return 0;
+    if (token == 0 || isEndNode(self, token) || link::isDead(token)) return 0;
     tevWord p = link::previous(token);
     tevWord s = link::next(token);
     tevWord m = link::current(token);
     link::setPrevious(s, p);
     link::setNext(p, s);
-    kaldo::release(token);
+    link::retire(self, token);
     return m;
 }
 
@@ -282,7 +282,7 @@ tevWord tokenValue(tevWord self, tevWord token) {
 template <tevWord (*Step)(tevWord, tevWord), bool Release>
 tevWord removeAndStep(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token, true), self, kaldo::checked::removal(Step == kupContainer_doNext, Release), token);
-    if (token == 0) return Step(self, token);
+    if (token == 0 || link::isDead(token)) return Step(self, token);
     tevWord m = Release ? link::current(token) : 0;
     tevWord neighbour = Step(self, token);
     List_seqDelete(self, token);
@@ -376,7 +376,8 @@ void seqApply(tevWord self, kaldoApplyFn apply) {
 }
 
 // Each member is tested once; a selected one leaves through the Iterator's
-// freeAndNext, which lands on its follower.
+// freeAndNext, which lands on its follower. One whose node the test took
+// out is the test's: freeAndNext then only steps.
 void seqPurge(tevWord self, kaldoTestFn test) {
     if (!test) return;
     kaldo::Walk w(self);
@@ -384,11 +385,13 @@ void seqPurge(tevWord self, kaldoTestFn test) {
 }
 
 // Only a List (or below) has seqAddLast; any other target is left alone.
+// A member whose node the test took out is the test's and is not added.
 void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
     if (!test || !tevIsA(target, ListClassData[0])) return;
-    eachMemberOf(target, self, [&](tevWord m) {
-        if (test(m)) List_seqAddLast(target, m);
-    });
+    tevWord snapshot = target == self ? snapshotOf(self) : 0;
+    for (kaldo::Walk w(snapshot ? snapshot : self); tevWord m = w.next();)
+        if (test(m) && !link::isDead(w.token())) List_seqAddLast(target, m);
+    kaldo::release(snapshot);
 }
 
 constexpr std::array methods{

@@ -59,8 +59,22 @@
  *    the existing interface expect. To empty a list use seqRemoveFirstN
  *    (or seqFreeFirstN) with the count, or seqPurge.
  *
- * Still the caller's care: dead tokens or another container's tokens, and
- * apply/test functions that change the list during the walk. The checked
+ * Callbacks that change the list. An apply or test function given to
+ * seqApply, seqPurge or seqCollect may add members to the walked list and
+ * take out or release any of its members (through seqDelete, seqFreeFirst,
+ * a token removal ...), its own included. While the walk lasts, the nodes
+ * that the list unlinks stay allocated and dead (no member; stepping from
+ * one goes on at the first live node after it) and are released when the
+ * outermost walk of the list on this thread ends. The walk then never hands
+ * on a member whose node was taken out, and a member whose node the test
+ * took out is neither released by seqPurge nor added by seqCollect: it is
+ * the function's. Members added during the walk may or may not be met.
+ * Members the function releases while another node still holds them are
+ * its own care. Token methods given a dead node answer as for a node that
+ * holds no member (seqDelete 0, seqAddAtToken 0, removals only step).
+ *
+ * Still the caller's care: dead tokens or another container's tokens kept
+ * past the walk that deferred them. The checked
  * build (-DKALDO_CHECKED=ON) stops with one line on stderr at a dead or
  * foreign token, at tailLink anywhere and at headLink given to seqDelete or
  * a token removal (docs/misuse.md).

@@ -46,7 +46,7 @@ tevWord setAdd(tevWord self, tevWord obj) {
 
 tevWord setDelete(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "setDelete", token);
-    if (!token) return 0;
+    if (!token || link::isDead(token)) return 0;
     SetData *d = data(self);
     tevWord before = link::previous(token);
     tevWord after = link::next(token);
@@ -56,7 +56,7 @@ tevWord setDelete(tevWord self, tevWord token) {
     else link::setNext(before, after);
     if (!after) d->lastLink = before;
     else link::setPrevious(after, before);
-    kaldo::release(token);
+    link::retire(self, token);
     return obj;
 }
 
@@ -69,7 +69,7 @@ tevWord setRemoveAny(tevWord self) {
     d->firstLink = link::next(node);
     if (!d->firstLink) d->lastLink = 0;
     else link::setPrevious(d->firstLink, 0);
-    kaldo::release(node);
+    link::retire(self, node);
     return obj;
 }
 
@@ -80,12 +80,18 @@ tevWord setGetMember(tevWord self, tevWord token) {
 
 tevWord doNext(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "doNext", token);
-    return token ? link::next(token) : data(self)->firstLink;
+    if (!token) return data(self)->firstLink;
+    tevWord t = link::next(token);
+    return link::isDead(token) ? link::liveFrom(t) : t;
 }
 
 tevWord doPrevious(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "doPrevious", token);
-    return token ? link::previous(token) : data(self)->lastLink;
+    if (!token) return data(self)->lastLink;
+    if (!link::isDead(token)) return link::previous(token);
+    // Dead: the node before the first live one after it.
+    tevWord live = link::liveFrom(link::next(token));
+    return live ? link::previous(live) : data(self)->lastLink;
 }
 
 int32_t isEmpty(tevWord self) { return data(self)->firstLink == 0; }
@@ -211,7 +217,8 @@ void setPurge(tevWord self, kaldoTestFn test) {
     if (!test) return;
     kaldo::Walk w(self);
     for (tevWord m = w.next(); m;) {
-        if (!test(m)) {
+        // A member whose node the test took out is the test's.
+        if (!test(m) || link::isDead(w.token())) {
             m = w.next();
         } else if (!contObject_isSame(m, m)) {
             m = Iterator_freeAndNext(w.iterator());
@@ -227,7 +234,7 @@ void setPurge(tevWord self, kaldoTestFn test) {
 void setCollect(tevWord self, kaldoTestFn test, tevWord target) {
     if (!test || !tevIsA(target, SetClassData[0])) return;
     for (kaldo::Walk w(self); tevWord m = w.next();)
-        if (test(m)) Set_setAdd(target, m);
+        if (test(m) && !link::isDead(w.token())) Set_setAdd(target, m);  // else the test's
 }
 
 constexpr std::array methods{

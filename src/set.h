@@ -64,8 +64,16 @@
  *    through the Iterator's freeAndNext, so it is taken out before it is
  *    released, and a member that it claims to be the same as stays. Each
  *    member is tested once.
- *  - An apply or test function must not take its own member out of the Set
- *    or clear it: the walk stands on that member's node.
+ *  - An apply or test function given to setApply, setPurge or setCollect
+ *    may add members and take out or release any member (setRemove,
+ *    setRemoveAndFree, setDelete, setClear ...), its own included. While
+ *    the walk lasts, the nodes the Set unlinks stay allocated and dead (no
+ *    member; stepping from one goes on at the first live node after it)
+ *    and are released when the outermost walk of the Set on this thread
+ *    ends. The walk never hands on a member whose node was taken out; a
+ *    member whose node the test took out is neither released by setPurge
+ *    nor added by setCollect: it is the function's. Members added during
+ *    the walk (in front, newest first) are not met.
  *  - setPour takes any kupContainer. setCollect adds through Set's setAdd,
  *    so its target is a Set (or below): given any other target, or 0, it
  *    does nothing and calls no test.

@@ -118,6 +118,19 @@ extern std::function<bool(tevWord)> selects;
 extern std::function<void(tevWord)> hostile;
 void applyFn(tevWord obj);
 int32_t testFn(tevWord obj);
+// Members whose own node or entry a hostile action took out during their
+// call: the walk leaves them to the caller (no release by a purge, no copy
+// by a collect). noteTaken(c, current) records current when c no longer
+// holds it after the action; wasTaken asks.
+void noteTaken(tevWord c, tevWord current);
+bool wasTaken(tevWord m);
+// How many of the tokens t of c hold m.
+long holdersOf(tevWord c, const std::vector<tevWord> &t, tevWord m);
+// The index in t of the token that holds current, or of the one after it
+// (after), when current is held once; -1 otherwise or past the end.
+long givenOrAfter(tevWord c, const std::vector<tevWord> &t, tevWord current, bool after);
+// The selected members that the walk itself released or copied.
+std::vector<tevWord> keptSelection(const std::vector<tevWord> &selected);
 // A selection decoded from one byte: by number modulo 2 to 4, or all, or
 // none.
 std::function<bool(tevWord)> selection(uint8_t b);

@@ -352,7 +352,7 @@ struct DictRun {
     }
 
     void hostileAction(tevWord current, bool mayRelease) {
-        int k = in.pick(3);
+        int k = in.pick(5);
         if (k == 0) {
             if (pool.size() < 80) {
                 Key key_ = key();
@@ -365,19 +365,21 @@ struct DictRun {
         }
         std::vector<tevWord> t = tokens(d, 100000);
         if (t.empty()) return;
-        tevWord e = t[static_cast<size_t>(in.pick(static_cast<int>(t.size())))];
+        // Any entry, or the given member's, or the one the walk meets after it.
+        long i = k >= 3 ? givenOrAfter(d, t, current, k == 4) : in.pick(static_cast<int>(t.size()));
+        if (i < 0) return;
+        tevWord e = t[static_cast<size_t>(i)];
         tevWord m = kupContainer_tokenValue(d, e);
-        if (!m || m == current) return;
-        long holders = 0;
-        for (tevWord u : t) holders += kupContainer_tokenValue(d, u) == m;
+        if (!m || (k < 3 && m == current)) return;
         tevWord ko = keyObject(keyOf(e));
-        if (k == 1 || !mayRelease || holders != 1) {
+        if (k == 1 || !mayRelease || holdersOf(d, t, m) != 1 || (k >= 3 && in.pick(2))) {
             Dictionary_dictRemove(d, ko);
         } else {
             pool.expectRelease(m);
             Dictionary_dictRemoveAndFree(d, ko);
         }
         TEVObject_tevFree(ko);
+        noteTaken(d, current);
     }
     void resync() {
         std::vector<tevWord> t = tokens(d, 100000);
@@ -422,7 +424,7 @@ struct DictRun {
                         entries.erase(it);
                     }
                 }
-                for (tevWord m : selected) pool.expectRelease(m);
+                for (tevWord m : keptSelection(selected)) pool.expectRelease(m);
             }
         } else {
             Other t = other();

@@ -132,32 +132,40 @@ struct ListRun {
         TEVObject_tevFree(copy);
     }
 
-    // A walk whose function acts on the list: adds a fresh member, or takes
-    // out (and maybe releases) a member other than the one it was given.
+    // A walk whose function acts on the list: adds a fresh member (bounded),
+    // or takes out (and maybe releases) a member: any one, the one it was
+    // given or the one after it. Only a member held once is released, and
+    // the given one or its follower only when it is held once.
     void hostileAction(tevWord current, bool mayRelease) {
-        int k = in.pick(4);
-        if (k == 0 && pool.size() < 60) {
-            List_seqAddLast(l, fresh());
-        } else if (k == 1 && pool.size() < 60) {
-            if (sorted) SortedList_seqAdd(l, fresh());
+        int k = in.pick(6);
+        if (k <= 1) {
+            if (pool.size() >= 60) return;
+            if (k == 0) List_seqAddLast(l, fresh());
+            else if (sorted) SortedList_seqAdd(l, fresh());
             else List_seqAddFirst(l, fresh());
-        } else {
-            // Read the list back: the model is not kept during the walk.
-            std::vector<tevWord> t = tokens(l, 100000);
-            if (t.empty()) return;
-            size_t i = static_cast<size_t>(in.pick(static_cast<int>(t.size())));
-            tevWord m = kupContainer_tokenValue(l, t[i]);
-            if (m == current) return;
-            if (k == 2 || !mayRelease) {
-                List_seqDelete(l, t[i]);
-                return;
-            }
-            long holders = 0;
-            for (tevWord u : t) holders += kupContainer_tokenValue(l, u) == m;
-            if (holders != 1 || pool.index(m) < 0) return;
-            pool.expectRelease(m);
-            kupContainer_frAndNext(l, t[i]);
+            return;
         }
+        // Read the list back: the model is not kept during the walk.
+        std::vector<tevWord> t = tokens(l, 100000);
+        if (t.empty()) return;
+        auto holders = [&](tevWord m) { return holdersOf(l, t, m); };
+        long i = k >= 4 ? givenOrAfter(l, t, current, k == 5) : in.pick(static_cast<int>(t.size()));
+        if (i < 0) return;
+        tevWord m = kupContainer_tokenValue(l, t[static_cast<size_t>(i)]);
+        if (k < 4 && m == current) return;
+        if (k == 4 && !(in.pick(2) && mayRelease)) {
+            List_seqDelete(l, t[static_cast<size_t>(i)]);
+        } else if (k == 2 || !mayRelease) {
+            if (k == 5 && holders(m) != 1) return;
+            List_seqDelete(l, t[static_cast<size_t>(i)]);
+        } else {
+            if (holders(m) != 1 || pool.index(m) < 0) return;
+            pool.expectRelease(m);
+            // Through the free method by position, or at the token.
+            if (in.pick(2)) List_seqFreeAt(l, static_cast<int32_t>(i + 1));
+            else kupContainer_frAndNext(l, t[static_cast<size_t>(i)]);
+        }
+        noteTaken(l, current);
     }
     void resync() {
         nodes.clear();
@@ -403,7 +411,7 @@ struct ListRun {
                     if (std::find(selected.begin(), selected.end(), p.value) == selected.end()) kept.push_back(p);
                 nodes = kept;
             }
-            for (tevWord m : selected) pool.expectRelease(m);
+            for (tevWord m : keptSelection(selected)) pool.expectRelease(m);
             break;
         }
         case 2: {
@@ -417,7 +425,8 @@ struct ListRun {
             }
             if (o.isList && o.own) {
                 std::vector<tevWord> holds = before;
-                holds.insert(holds.end(), selected.begin(), selected.end());
+                std::vector<tevWord> added = keptSelection(selected);
+                holds.insert(holds.end(), added.begin(), added.end());
                 done(o, holds);
             } else {
                 if (o.c == l && !bad)

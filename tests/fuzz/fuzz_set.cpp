@@ -124,13 +124,29 @@ struct SetRun {
     // Functions that change the Set under walk: add a new Num, or take out
     // (and maybe release) a member other than the one they were given.
     void hostileAction(tevWord current, bool mayRelease) {
-        int k = in.pick(4);
+        int k = in.pick(6);
         if (k == 0) {
             if (pool.size() < 80) Set_setAdd(s, fresh());
             return;
         }
         std::vector<tevWord> t = tokens(s, 100000);
         if (t.empty()) return;
+        if (k >= 4) {
+            // The given member, or the one after it: a Num (held once), so
+            // that taking it out by value takes out that very node.
+            long i = givenOrAfter(s, t, current, k == 5);
+            if (i < 0) return;
+            tevWord m = kupContainer_tokenValue(s, t[static_cast<size_t>(i)]);
+            if (pool.plain(m) || pool.plain(current)) return;
+            if (mayRelease && in.pick(2)) {
+                pool.expectRelease(m);
+                Set_setRemoveAndFree(s, m);
+            } else {
+                Set_setRemove(s, m);
+            }
+            noteTaken(s, current);
+            return;
+        }
         tevWord m = kupContainer_tokenValue(s, t[static_cast<size_t>(in.pick(static_cast<int>(t.size())))]);
         if (m == current) return;
         if (k == 1) {
@@ -173,7 +189,7 @@ struct SetRun {
                 }
                 expect(seen == tested, "members setPurge tests");
             }
-            for (tevWord m : selected) release(m);
+            for (tevWord m : keptSelection(selected)) release(m);
         } else {
             // The target: a new Set with some Nums, the Set itself, a List, or 0.
             int k = in.pick(4);

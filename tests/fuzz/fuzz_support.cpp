@@ -1,5 +1,6 @@
 #include "fuzz.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,14 +199,46 @@ void Pool::end(long blocksBefore) {
 
 // ---- The caller's functions --------------------------------------------
 
-void applyFn(tevWord obj) {
+std::vector<tevWord> taken;
+
+void noteTaken(tevWord c, tevWord current) {
+    for (tevWord t : tokens(c, 100000))
+        if (kupContainer_tokenValue(c, t) == current) return;
+    taken.push_back(current);
+}
+long holdersOf(tevWord c, const std::vector<tevWord> &t, tevWord m) {
+    return std::count_if(t.begin(), t.end(), [&](tevWord u) { return kupContainer_tokenValue(c, u) == m; });
+}
+long givenOrAfter(tevWord c, const std::vector<tevWord> &t, tevWord current, bool after) {
+    auto at = std::find_if(t.begin(), t.end(), [&](tevWord u) { return kupContainer_tokenValue(c, u) == current; });
+    if (at == t.end() || holdersOf(c, t, current) != 1) return -1;
+    long i = (at - t.begin()) + after;
+    return i < static_cast<long>(t.size()) ? i : -1;
+}
+bool wasTaken(tevWord m) { return std::find(taken.begin(), taken.end(), m) != taken.end(); }
+std::vector<tevWord> keptSelection(const std::vector<tevWord> &selected) {
+    std::vector<tevWord> kept;
+    for (tevWord m : selected)
+        if (!wasTaken(m)) kept.push_back(m);
+    return kept;
+}
+
+// A function is never handed a member that was released (by the library
+// or by a hostile action).
+void calledWith(tevWord obj) {
     expect(obj != 0, "a function called with 0");
+    long i = pool.index(obj);
+    expect(i < 0 || !pool.released(static_cast<size_t>(i)), "a released member handed to a function");
+}
+
+void applyFn(tevWord obj) {
+    calledWith(obj);
     seen.push_back(obj);
     if (hostile) hostile(obj);
 }
 
 int32_t testFn(tevWord obj) {
-    expect(obj != 0, "a function called with 0");
+    calledWith(obj);
     seen.push_back(obj);
     bool s = selects && selects(obj);  // decided before the hostile action
     if (hostile) hostile(obj);
@@ -234,6 +267,7 @@ BulkCall::BulkCall(Input &in, std::function<void(tevWord)> act)
             if (budget_-- > 0) act(m);
         };
     seen.clear();
+    taken.clear();
 }
 
 BulkCall::~BulkCall() {

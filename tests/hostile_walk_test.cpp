@@ -1,0 +1,186 @@
+// Bulk operations whose callback changes the container being walked: it
+// takes out or releases the member it was given or the one after it, or
+// adds a member. Whatever the result, no crash, no leak, no double release,
+// no released member handed to the callback, and a consistent container.
+#include <vector>
+
+#include "contain.h"
+#include "dict.h"
+#include "harness.h"
+#include "keyi.h"
+#include "list.h"
+#include "seq.h"
+#include "set.h"
+#include "sort.h"
+
+namespace {
+
+using namespace kaldo::test;
+
+enum class Action { RemoveCurrent, RemoveNext, FreeCurrent, FreeNext, AddAtEnd };
+constexpr Action actions[] = {Action::RemoveCurrent, Action::RemoveNext, Action::FreeCurrent,
+                              Action::FreeNext, Action::AddAtEnd};
+enum class Bulk { Apply, Purge, Collect };
+
+// One family: how to make a container, file a member, take one out (and
+// release it or not) and run a bulk operation.
+struct Family {
+    const char *name;
+    tevWord (*make)();
+    void (*add)(tevWord c, tevWord m);
+    void (*take)(tevWord c, tevWord m, bool release);
+    void (*bulk)(tevWord c, Bulk b, tevWord other);
+};
+
+tevWord keyOf(tevWord m) { return dictKeyIntNew(numValue(m)); }
+
+tevWord newList() { return TEVClass_tevNew(ListClassData[0]); }
+tevWord newSorted() { return TEVClass_tevNew(SortedListClassData[0]); }
+tevWord newSet() { return TEVClass_tevNew(SetClassData[0]); }
+tevWord newDict() { return TEVClass_tevNew(DictionaryClassData[0]); }
+
+// The position of m in a walk by token, from 1; 0 when absent.
+int32_t positionOf(tevWord c, tevWord m) {
+    int32_t i = 1;
+    for (tevWord t = kupContainer_doNext(c, 0); t; t = kupContainer_doNext(c, t), ++i)
+        if (kupContainer_tokenValue(c, t) == m) return i;
+    return 0;
+}
+
+// The state of the walk: the container, the action, what was made.
+struct WalkRun {
+    const Family *family;
+    tevWord c;
+    Action action;
+    std::vector<tevWord> made;
+    int added;
+    bool handedReleased;
+} walk;
+
+tevWord fresh() {
+    tevWord m = makeNum(100 + static_cast<int32_t>(walk.made.size()));
+    walk.made.push_back(m);
+    return m;
+}
+
+void hostile(tevWord m) {
+    if (!alive(m)) walk.handedReleased = true;
+    tevWord c = walk.c;
+    tevWord target = m;
+    if (walk.action == Action::RemoveNext || walk.action == Action::FreeNext) {
+        tevWord t = kupContainer_doNext(c, 0);
+        while (t && kupContainer_tokenValue(c, t) != m) t = kupContainer_doNext(c, t);
+        t = t ? kupContainer_doNext(c, t) : 0;
+        target = t ? kupContainer_tokenValue(c, t) : 0;
+    }
+    switch (walk.action) {
+    case Action::AddAtEnd:
+        if (walk.added++ < 3) walk.family->add(c, fresh());
+        break;
+    case Action::RemoveCurrent:
+    case Action::RemoveNext:
+        if (target) walk.family->take(c, target, false);
+        break;
+    case Action::FreeCurrent:
+    case Action::FreeNext:
+        if (target) walk.family->take(c, target, true);
+        break;
+    }
+}
+void hostileApply(tevWord m) { hostile(m); }
+// Selects the even members (read before the callback may release m).
+int32_t hostileTest(tevWord m) {
+    bool even = numValue(m) % 2 == 0;
+    hostile(m);
+    return even;
+}
+
+void listTake(tevWord c, tevWord m, bool release) {
+    if (release) List_seqFreeAt(c, positionOf(c, m));
+    else List_seqDelete(c, List_seqFindToken(c, m));
+}
+void listBulk(tevWord c, Bulk b, tevWord other) {
+    if (b == Bulk::Apply) Sequence_seqApply(c, hostileApply);
+    if (b == Bulk::Purge) Sequence_seqPurge(c, hostileTest);
+    if (b == Bulk::Collect) Sequence_seqCollect(c, hostileTest, other);
+}
+
+const Family families[] = {
+    {"List", newList, [](tevWord c, tevWord m) { List_seqAddLast(c, m); }, listTake, listBulk},
+    {"SortedList", newSorted, [](tevWord c, tevWord m) { SortedList_seqAdd(c, m); }, listTake, listBulk},
+    {"Set", newSet, [](tevWord c, tevWord m) { Set_setAdd(c, m); },
+     [](tevWord c, tevWord m, bool release) {
+         if (release) Set_setRemoveAndFree(c, m);
+         else Set_setRemove(c, m);
+     },
+     [](tevWord c, Bulk b, tevWord other) {
+         if (b == Bulk::Apply) Set_setApply(c, hostileApply);
+         if (b == Bulk::Purge) Set_setPurge(c, hostileTest);
+         if (b == Bulk::Collect) Set_setCollect(c, hostileTest, other);
+     }},
+    {"Dictionary", newDict,
+     [](tevWord c, tevWord m) {
+         tevWord k = keyOf(m);
+         if (!Dictionary_dictAdd(c, k, m)) TEVObject_tevFree(k);
+     },
+     [](tevWord c, tevWord m, bool release) {
+         tevWord k = keyOf(m);
+         if (release) Dictionary_dictRemoveAndFree(c, k);
+         else Dictionary_dictRemove(c, k);
+         TEVObject_tevFree(k);
+     },
+     [](tevWord c, Bulk b, tevWord other) {
+         if (b == Bulk::Apply) Dictionary_dictApply(c, hostileApply);
+         if (b == Bulk::Purge) Dictionary_dictPurge(c, hostileTest);
+         if (b == Bulk::Collect) Dictionary_dictCollect(c, hostileTest, other);
+     }},
+};
+
+class HostileWalk : public Fixture {
+protected:
+    // Every action under every bulk operation of the family, on 1..5 (with
+    // a small table for the dictionary, so several members share a bucket).
+    void runFamily(const Family &f) {
+        for (Bulk b : {Bulk::Apply, Bulk::Purge, Bulk::Collect}) {
+            for (Action a : actions) {
+                SCOPED_TRACE(testing::Message() << f.name << " bulk " << static_cast<int>(b) << " action "
+                                                << static_cast<int>(a));
+                tevWord c = f.make();
+                if (f.make == newDict) Dictionary_dictSetSize(c, 2);
+                tevWord other = f.make();
+                walk = WalkRun{&f, c, a, {}, 0, false};
+                for (int i = 1; i <= 5; ++i) {
+                    tevWord m = makeNum(i);
+                    walk.made.push_back(m);
+                    f.add(c, m);
+                }
+                f.bulk(c, b, other);
+                EXPECT_FALSE(walk.handedReleased);
+                expectConsistent(c);
+                expectConsistent(other);
+                TEVObject_tevFree(other);
+                TEVObject_tevFree(c);
+                for (tevWord m : walk.made) {
+                    EXPECT_LE(releases(m), 1);
+                    if (alive(m)) TEVObject_tevFree(m);
+                }
+            }
+        }
+    }
+    // The walk by token meets as many members as count, each alive.
+    static void expectConsistent(tevWord c) {
+        int32_t n = 0;
+        for (tevWord t = kupContainer_doNext(c, 0); t; t = kupContainer_doNext(c, t), ++n)
+            EXPECT_TRUE(alive(kupContainer_tokenValue(c, t)));
+        EXPECT_EQ(n, kupContainer_count(c));
+    }
+};
+
+TEST_F(HostileWalk, List) {
+    runFamily(families[0]);
+    runFamily(families[1]);
+}
+TEST_F(HostileWalk, Set) { runFamily(families[2]); }
+TEST_F(HostileWalk, Dictionary) { runFamily(families[3]); }
+
+}  // namespace
