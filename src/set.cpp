@@ -145,15 +145,37 @@ void tevUninit(tevWord self) {
 
 // ---- Search -------------------------------------------------------------
 
+// setFind's scan from node t on: steps by the receiver's doNext (this
+// class's, taken directly, when ownSteps) and reads each node by its
+// methods unless it is exactly contLink.
+[[gnu::noinline]] tevWord scanFrom(tevWord self, tevWord obj, tevWord t, bool ownSteps) {
+    auto step = [&](tevWord t) { return ownSteps ? doNext(self, t) : kupContainer_doNext(self, t); };
+    for (; t; t = step(t))
+        if (contObject_isSame(obj, link::current(t))) return t;
+    return 0;
+}
+
 // Steps by doNext and reads each node itself: no Iterator. When the
-// receiver's doNext is this class's, its steps are taken here directly.
+// receiver's doNext is this class's, its steps are taken here and the
+// nodes that are exactly contLink are read in place, so that the loop's one
+// call is obj's isSame. Nothing that isSame may do changes an object's
+// class or a class's table, so obj's procedure and contLink's table are
+// read once; a node's words are read after the call, as doNext reads them.
+// The first node of another class hands the rest of the scan to scanFrom.
 tevWord setFind(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setFind", obj);
     if (!obj) return 0;
-    bool ownSteps = kaldo::runs<kupContainerClassData, 6>(self, kaldo::proc<&doNext>);
-    auto step = [&](tevWord t) { return ownSteps ? doNext(self, t) : kupContainer_doNext(self, t); };
-    for (tevWord t = step(0); t; t = step(t))
-        if (contObject_isSame(obj, link::current(t))) return t;
+    if (!kaldo::runs<kupContainerClassData, 6>(self, kaldo::proc<&doNext>))
+        return scanFrom(self, obj, kupContainer_doNext(self, 0), false);
+    const tev::MethodTable *linkTable = kaldo::ownTable(contLinkClassData);
+    tevProc isSame = kaldo::procOf<contObjectClassData, 1>(obj);
+    for (tevWord t = data(self)->firstLink; t;) {
+        if (tev::tableOf(t) != linkTable) [[unlikely]]
+            return scanFrom(self, obj, t, true);
+        const kaldo::LinkData *n = KALDO_DATA(contLink, kaldo::LinkData, t);
+        if (kaldo::fromWord<int32_t>(isSame(obj, n->current, 0, 0))) return t;
+        t = n->previous == link::deadMark ? link::liveFrom(n->next) : n->next;
+    }
     return 0;
 }
 
