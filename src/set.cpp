@@ -174,7 +174,10 @@ tevWord setFind(tevWord self, tevWord obj) {
             return scanFrom(self, obj, t, true);
         const kaldo::LinkData *n = KALDO_DATA(contLink, kaldo::LinkData, t);
         if (kaldo::fromWord<int32_t>(isSame(obj, n->current, 0, 0))) return t;
-        t = n->previous == link::deadMark ? link::liveFrom(n->next) : n->next;
+        if (n->previous == link::deadMark) [[unlikely]]
+            t = link::liveFrom(n->next);
+        else
+            t = n->next;
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "array.h"
 #include "contain.h"
+#include "contobj.h"
 #include "dict.h"
 #include "dictchar.h"
 #include "dictint.h"
@@ -39,7 +40,7 @@ struct SpyRow {
 };
 enum Spy {
     ArrayNext, ArrayValue, ListPrevious, SortedValue, SetNext, DictAny, DictRemove, DictFind,
-    CharKeyCompare, IntKeyGet, LinkCurrent, RecordedKey, spyCount
+    CharKeyCompare, IntKeyGet, LinkCurrent, RecordedKey, SameProbe, spyCount
 };
 const SpyRow spyRows[spyCount] = {
     {"FpArrayNext", "Array", "kupContainer::doNext", kupContainerClassData, 6},
@@ -54,15 +55,18 @@ const SpyRow spyRows[spyCount] = {
     {"FpIntKeyGet", "dictKeyInt", "dictKeyInt::dictGetIntKey", dictKeyIntClassData, 2},
     {"FpLinkCurrent", "contLink", "contLink::getCurrent", contLinkClassData, 5},
     {"FpRecordedKey", "dictKeyInt", "TEVObject::tevUninit", TEVObjectClassData, 2},
+    {"FpSameProbe", "TestNum", "contObject::isSame", contObjectClassData, 1},
 };
 tevWord spyData[spyCount][1], spyCData[spyCount][2];
 long spyCalls[spyCount];
 std::vector<int32_t> releasedKeys;  // values of FpRecordedKey keys, in release order
+std::vector<int32_t> compared;      // numbers an FpSameProbe was asked about, in order
 
 template <int I>
 tevWord spy(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     ++spyCalls[I];
     if (I == RecordedKey) releasedKeys.push_back(dictKeyInt_dictGetIntKey(self));
+    if (I == SameProbe) compared.push_back(numValue(a1));
     const SpyRow &r = spyRows[I];
     return tevResolveParent(spyCData[I][0], 1, r.introducer[r.slot])(self, a1, a2, a3);
 }
@@ -92,6 +96,24 @@ const tevOverrideDescription linkingOverrides[] = {{"List::seqAddAtToken", linki
 const tevClassDescription linkingDescription = {
     4, "FpLinkingList", "List", 1, 0, 0, 0, 0, linkingData, linkingCData, 0, nullptr, 1, linkingOverrides};
 
+// A Set whose own setAdd keeps the member numbered 2 in a node of
+// FpLinkCurrent, linked first as Set links its contLinks (through the
+// Set's data: firstLink, lastLink), and hands the others to Set's.
+tevWord linkingSetData[1], linkingSetCData[2];
+tevWord linkingSetAdd(tevWord self, tevWord obj, tevWord, tevWord) {
+    if (numValue(obj) != 2) return tevResolveParent(linkingSetCData[0], 1, SetClassData[2])(self, obj, 0, 0);
+    auto *ends = static_cast<tevWord *>(tevData(SetCClassData, self));
+    tevWord node = newSpy(LinkCurrent);
+    contLink_setLink(node, 0, ends[0], obj);
+    if (ends[0]) contLink_setPrevious(ends[0], node);
+    else ends[1] = node;
+    ends[0] = node;
+    return node;
+}
+const tevOverrideDescription linkingSetOverrides[] = {{"Set::setAdd", linkingSetAdd}};
+const tevClassDescription linkingSetDescription = {
+    4, "FpLinkingSet", "Set", 1, 0, 0, 0, 0, linkingSetData, linkingSetCData, 0, nullptr, 1, linkingSetOverrides};
+
 class FastPathTest : public Fixture {
 protected:
     void SetUp() override {
@@ -105,7 +127,9 @@ protected:
             spyCalls[i] = 0;
         }
         ASSERT_NE(tevBuildClass(1, &linkingDescription, 1, 0), 0u);
+        ASSERT_NE(tevBuildClass(1, &linkingSetDescription, 1, 0), 0u);
         releasedKeys.clear();
+        compared.clear();
         kaldo::test::adoptPermanentBlocks();
     }
     void TearDown() override {
@@ -188,6 +212,28 @@ TEST_F(FastPathTest, SetScansStepThroughAnOverriddenDoNext) {
     tevWord absent = own(makeNum(9));
     EXPECT_EQ(kupContainer_isMember(s, absent), 0);
     EXPECT_EQ(spyCalls[SetNext], 4);
+    release(s);
+}
+
+// A scan reads the library's own nodes in place and asks the object given
+// through its class's isSame: the probe's override hears every member in
+// order, and a client node in the chain is read by its getCurrent.
+TEST_F(FastPathTest, SetScansAskTheProbesIsSameAndReadClientNodesThroughTheirMethods) {
+#if KALDO_CHECKED
+    GTEST_SKIP() << "the checked build stops at nodes that the Set did not make";
+#endif
+    tevWord s = TEVClass_tevNew(linkingSetData[0]);
+    std::vector<tevWord> m = nums(3);
+    std::vector<tevWord> tokens;
+    for (tevWord x : m) tokens.push_back(Set_setAdd(s, x));  // the chain: 3, 2 (client node), 1
+    tevWord probe = own(newSpy(SameProbe));                  // number 0: the same as none
+    spyCalls[LinkCurrent] = 0;
+    EXPECT_EQ(Set_setFind(s, probe), 0u);
+    EXPECT_EQ(compared, (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(spyCalls[LinkCurrent], 1);
+    EXPECT_EQ(Set_setFind(s, m[1]), tokens[1]);
+    EXPECT_EQ(Set_setFind(s, m[0]), tokens[0]);  // behind the client node
+    EXPECT_EQ(spyCalls[LinkCurrent], 3);
     release(s);
 }
 
