@@ -28,11 +28,23 @@ const char *badToken(tevWord self, tevWord token) {
 }
 #endif
 
+// The receiver's method Slot of Introducer: Own, this class's procedure for
+// it, run here when the receiver's table holds it, else Sent, the call
+// through the table. For the calls made once per search or per node
+// (setAdd's isMember, isMember's setFind, tevUninit's setRemoveAny).
+template <const tevWord *Introducer, int Slot, auto Own, auto Sent, class... A>
+auto callOwn(tevWord self, A... a) {
+    if (kaldo::runs<Introducer, Slot>(self, kaldo::proc<Own>)) return Own(self, a...);
+    return Sent(self, a...);
+}
+
 // ---- Chain --------------------------------------------------------------
+
+bool held(tevWord self, tevWord obj);  // the receiver's isMember
 
 tevWord setAdd(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setAdd", obj);
-    if (!obj || kupContainer_isMember(self, obj)) return refused;
+    if (!obj || held(self, obj)) return refused;
     SetData *d = data(self);
     tevWord node = KALDO_NEW(contLink);
     KALDO_OWN(node, self);
@@ -139,7 +151,7 @@ void setClear(tevWord self) {
 }
 
 void tevUninit(tevWord self) {
-    while (Set_setRemoveAny(self)) {
+    while (callOwn<SetClassData, 3, &setRemoveAny, &Set_setRemoveAny>(self)) {
     }
 }
 
@@ -184,7 +196,11 @@ tevWord setFind(tevWord self, tevWord obj) {
 
 int32_t isMember(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "isMember", obj);
-    return Set_setFind(self, obj) ? 1 : 0;
+    return callOwn<SetClassData, 11, &setFind, &Set_setFind>(self, obj) ? 1 : 0;
+}
+
+bool held(tevWord self, tevWord obj) {
+    return callOwn<kupContainerClassData, 3, &isMember, &kupContainer_isMember>(self, obj);
 }
 
 int32_t setRemove(tevWord self, tevWord obj) {

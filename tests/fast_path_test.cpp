@@ -40,7 +40,8 @@ struct SpyRow {
 };
 enum Spy {
     ArrayNext, ArrayValue, ListPrevious, SortedValue, SetNext, DictAny, DictRemove, DictFind,
-    CharKeyCompare, IntKeyGet, LinkCurrent, RecordedKey, SameProbe, spyCount
+    CharKeyCompare, IntKeyGet, LinkCurrent, RecordedKey, SameProbe, SetFind, SetIsMember, SetRemoveAny,
+    spyCount
 };
 const SpyRow spyRows[spyCount] = {
     {"FpArrayNext", "Array", "kupContainer::doNext", kupContainerClassData, 6},
@@ -56,6 +57,9 @@ const SpyRow spyRows[spyCount] = {
     {"FpLinkCurrent", "contLink", "contLink::getCurrent", contLinkClassData, 5},
     {"FpRecordedKey", "dictKeyInt", "TEVObject::tevUninit", TEVObjectClassData, 2},
     {"FpSameProbe", "TestNum", "contObject::isSame", contObjectClassData, 1},
+    {"FpSetFind", "Set", "Set::setFind", SetClassData, 11},
+    {"FpSetIsMember", "Set", "kupContainer::isMember", kupContainerClassData, 3},
+    {"FpSetRemoveAny", "Set", "Set::setRemoveAny", SetClassData, 3},
 };
 tevWord spyData[spyCount][1], spyCData[spyCount][2];
 long spyCalls[spyCount];
@@ -213,6 +217,24 @@ TEST_F(FastPathTest, SetScansStepThroughAnOverriddenDoNext) {
     EXPECT_EQ(kupContainer_isMember(s, absent), 0);
     EXPECT_EQ(spyCalls[SetNext], 4);
     release(s);
+}
+
+// setAdd asks isMember, isMember asks setFind, and tevUninit empties the Set
+// by setRemoveAny: each Set's own procedure is run directly only where the
+// receiver's table holds it.
+TEST_F(FastPathTest, SetsReachOverridesOfTheirOwnSearchesAndRemovals) {
+    Spy cases[] = {SetFind, SetIsMember, SetRemoveAny};
+    std::vector<tevWord> m = nums(2);
+    for (Spy c : cases) {
+        tevWord s = newSpy(c);
+        Set_setAdd(s, m[0]);
+        Set_setAdd(s, m[1]);
+        EXPECT_EQ(kupContainer_isMember(s, m[0]), 1);
+        release(s);
+        // setFind: two adds and the isMember; isMember: the same three;
+        // setRemoveAny: two members, then the 0 that ends the loop.
+        EXPECT_EQ(spyCalls[c], 3) << spyRows[c].name;
+    }
 }
 
 // A scan reads the library's own nodes in place and asks the object given
