@@ -179,9 +179,11 @@ tevWord setFind(tevWord self, tevWord obj) {
     if (!obj) return 0;
     if (!kaldo::runs<kupContainerClassData, 6>(self, kaldo::proc<&doNext>))
         return scanFrom(self, obj, kupContainer_doNext(self, 0), false);
+    tevWord t = data(self)->firstLink;
+    if (!t) return 0;  // obj's table is read only when there is a member to ask about
     const tev::MethodTable *linkTable = kaldo::ownTable(contLinkClassData);
     tevProc isSame = kaldo::procOf<contObjectClassData, 1>(obj);
-    for (tevWord t = data(self)->firstLink; t;) {
+    while (t) {
         if (tev::tableOf(t) != linkTable) [[unlikely]]
             return scanFrom(self, obj, t, true);
         const kaldo::LinkData *n = KALDO_DATA(contLink, kaldo::LinkData, t);
