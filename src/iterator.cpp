@@ -66,7 +66,7 @@ inline tevWord listNext(IteratorData *d, tevWord container) {
         const auto *n = KALDO_DATA(contLink, kaldo::LinkData, from);
         if (n->previous != kaldo::link::deadMark) {
             tevWord t = n->next;
-            if (t != KALDO_DATA(List, kaldo::ListData, container)->tailLink && tev::tableOf(t) == linkTable) {
+            if (t && t != KALDO_DATA(List, kaldo::ListData, container)->tailLink && tev::tableOf(t) == linkTable) {
                 d->currentToken = t;
                 return KALDO_DATA(contLink, kaldo::LinkData, t)->current;
             }
