@@ -207,18 +207,17 @@ inline bool runs(tevWord obj, tevProc p) {
     return procOf<IntroducerClassData, Slot>(obj) == p;
 }
 
-// The method table of the library's class OwnClassData, which exactly its
-// instances have; null while the class is not built, and in the checked
-// build. A loop over many objects reads it once.
+// The method table of the library's class OwnClassData, or null while it
+// is unbuilt (or being built by another thread).
 inline const tev::MethodTable *ownTable(const tevWord *ownClassData) {
-    if constexpr (!fastPaths) return nullptr;
-    tevWord own = tevLoadClassObject(ownClassData);  // may be being built elsewhere
+    tevWord own = tevLoadClassObject(ownClassData);
     return own ? tev::recOf(own)->table : nullptr;
 }
 
 // Whether obj is an instance of exactly the library's class OwnClassData:
 // its table holds every procedure of that class (0 answers false).
 inline bool isExactly(tevWord obj, const tevWord *ownClassData) {
+    if constexpr (!fastPaths) return false;
     const tev::MethodTable *own = ownTable(ownClassData);
     return obj && own && tev::tableOf(obj) == own;
 }
