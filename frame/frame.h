@@ -207,12 +207,20 @@ inline bool runs(tevWord obj, tevProc p) {
     return procOf<IntroducerClassData, Slot>(obj) == p;
 }
 
+// The method table of the library's class OwnClassData, or null while it
+// is not built and in the checked build: a loop that tests many objects
+// (isExactly) reads it once.
+inline const tev::MethodTable *ownTable(const tevWord *ownClassData) {
+    if constexpr (!fastPaths) return nullptr;
+    tevWord own = tevLoadClassObject(ownClassData);
+    return own ? tev::recOf(own)->table : nullptr;
+}
+
 // Whether obj is an instance of exactly the library's class OwnClassData:
 // its table holds every procedure of that class (0 answers false).
 inline bool isExactly(tevWord obj, const tevWord *ownClassData) {
-    if constexpr (!fastPaths) return false;
-    tevWord own = tevLoadClassObject(ownClassData);
-    return obj && own && tev::tableOf(obj) == tev::recOf(own)->table;
+    const tev::MethodTable *own = ownTable(ownClassData);
+    return obj && own && tev::tableOf(obj) == own;
 }
 
 // ---- Parent implementations --------------------------------------------

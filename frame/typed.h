@@ -11,9 +11,25 @@
 #include "keyi.h"
 #include "layouts.h"
 
+namespace kaldo::dict {
+
+// Dictionary's own dictFind, or its own dictRemove with its dictFind, of a
+// key holding v (keys::IntValue, keys::CharValue), run on v without making
+// the key: when the receiver runs those procedures and the search meets only
+// entries that are exactly dictObject with keys of v's class, nothing that a
+// client could override would see the key. Then true, the answer in
+// *member; otherwise false, having called and changed nothing.
+template <class Value>
+bool findOwn(tevWord self, Value v, tevWord *member);
+template <class Value>
+bool removeOwn(tevWord self, Value v, tevWord *member);
+
+}  // namespace kaldo::dict
+
 // The typed operations, shared by CharDictionary, IntDictionary and their
 // identity variants: a key made by MakeKey from the caller's value, handed
-// to dictAdd, dictRemove or dictFind through Dictionary's entries.
+// to dictAdd, dictRemove or dictFind through Dictionary's entries; a find
+// or a removal needs none where dict::findOwn or dict::removeOwn answers.
 namespace kaldo::typed {
 
 inline bool usable(const char *s) { return s != nullptr; }
@@ -59,6 +75,8 @@ inline bool onlyReadsKey(tevWord dict) {
 
 template <class V, tevWord (*MakeKey)(V)>
 struct Ops {
+    using Value = std::conditional_t<std::is_pointer_v<V>, keys::CharValue, keys::IntValue>;
+
     static tevWord add(tevWord self, V value, tevWord obj) {
         if (!usable(value)) return 0;
         tevWord key = MakeKey(value);
@@ -66,12 +84,21 @@ struct Ops {
         if (added == 0 && (obj != 0 || !filed(self, key))) TEVObject_tevFree(key);
         return added;
     }
-    static tevWord remove(tevWord self, V value) { return lookUp<Dictionary_dictRemove>(self, value); }
-    static tevWord find(tevWord self, V value) { return lookUp<Dictionary_dictFind>(self, value); }
+    static tevWord remove(tevWord self, V value) {
+        tevWord member;
+        if (usable(value) && dict::removeOwn(self, Value{value}, &member)) return member;
+        return lookUp<Dictionary_dictRemove>(self, value);
+    }
+    static tevWord find(tevWord self, V value) {
+        tevWord member;
+        if (usable(value) && dict::findOwn(self, Value{value}, &member)) return member;
+        return lookUp<Dictionary_dictFind>(self, value);
+    }
 
 private:
+    // With a key: a client's dictFind or dictRemove, entry or stored key.
     template <tevWord (*Op)(tevWord, tevWord)>
-    static tevWord lookUp(tevWord self, V value) {
+    [[gnu::noinline, gnu::cold]] static tevWord lookUp(tevWord self, V value) {
         if (!usable(value)) return 0;
         bool borrow = onlyReadsKey<Op>(self);
         tevWord key = LookupKey::make(value, borrow);

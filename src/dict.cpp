@@ -11,10 +11,13 @@
 #include "keyc.h"
 #include "keyi.h"
 #include "layouts.h"
+#include "typed.h"
 
 namespace {
 
 namespace entry = kaldo::entry;
+namespace keys = kaldo::keys;
+using kaldo::EntryData;
 
 constexpr int32_t defaultTableSize = 101;
 
@@ -66,7 +69,7 @@ bool hasTable(const DictData *d) { return d->a != 0 && d->hashTableSize >= 1; }
 // other answer is brought into range the same way every time.
 int32_t bucketOf(const DictData *d, tevWord key) {
     int32_t size = d->hashTableSize;
-    int32_t h = dictKey_dictHash(key, size);
+    int32_t h = keys::hash(key, size);
     if (h >= 0 && h < size) return h;
     int32_t r = h % size;
     return r < 0 ? r + size : r;
@@ -79,14 +82,56 @@ void makeTable(DictData *d, int32_t size) {
     d->a = reinterpret_cast<tevWord>(block);
 }
 
-// The first entry of the chain from head whose dictMatch of the key holds, or 0.
-tevWord searchChain(tevWord head, tevWord key) {
-    tevWord e = head;
-    while (e && !entry::matches(e, key)) e = entry::next(e);
+// ---- Searches ------------------------------------------------------------
+
+// A search for a key that is exactly dictKeyInt or dictKeyChar depends on
+// its value only (keys::IntValue, keys::CharValue), and so does each step
+// over an entry that is exactly dictObject holding a key of the same class:
+// its dictMatch is the library's and runs the two keys' dictCompare, which
+// read the values. Over such entries a search by value reads the words
+// directly and calls nothing; at the first entry of any other kind it stops
+// (Other) and the search by key object goes on from the chain's head.
+enum class Met { Found, Absent, Other };
+
+// Searches by value from the word *link; when Found, link is the word that
+// holds the entry found (the bucket or the previous entry's next).
+template <class Value>
+[[gnu::always_inline]] inline Met searchPlain(tevWord *&link, const Value &v) {
+    const tev::MethodTable *entries = kaldo::ownTable(dictObjectClassData);
+    const tev::MethodTable *keys = kaldo::ownTable(Value::classData());
+    for (tevWord e; (e = *link);) {  // isExactly, the tables read once
+        if (!entries || tev::tableOf(e) != entries) return Met::Other;
+        EntryData *d = KALDO_DATA(dictObject, EntryData, e);
+        if (!d->key || !keys || tev::tableOf(d->key) != keys) return Met::Other;
+        if (v.equals(*Value::dataOf(d->key))) return Met::Found;
+        link = &d->nextEntry;
+    }
+    return Met::Absent;
+}
+
+// f(value of key) when key is exactly dictKeyInt or dictKeyChar, else false.
+template <class F>
+bool byValue(tevWord key, F f) {
+    if (const auto *k = keys::IntValue::of(key)) return f(keys::IntValue::in(*k));
+    if (const auto *k = keys::CharValue::of(key)) return f(keys::CharValue::in(*k));
+    return false;
+}
+
+// The first entry of the chain from *head whose dictMatch of the key holds, or 0.
+tevWord searchChain(tevWord *head, tevWord key) {
+    tevWord e = 0;
+    if (byValue(key, [&](const auto &v) {
+            tevWord *link = head;
+            Met m = searchPlain(link, v);
+            e = m == Met::Found ? *link : 0;
+            return m != Met::Other;
+        }))
+        return e;
+    for (e = *head; e && !entry::matches(e, key);) e = entry::next(e);
     return e;
 }
 
-tevWord search(const DictData *d, tevWord key) { return searchChain(buckets(d)[bucketOf(d, key)], key); }
+tevWord search(const DictData *d, tevWord key) { return searchChain(&buckets(d)[bucketOf(d, key)], key); }
 
 // Releases an unlinked entry and its key; the member stays.
 void releaseEntry(tevWord entry) {
@@ -133,7 +178,7 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     if (!d->a) makeTable(d, defaultTableSize);
     if (!hasTable(d)) return 0;
     tevWord *head = &buckets(d)[bucketOf(d, key)];  // hashed once
-    if (searchChain(*head, key)) return 0;
+    if (searchChain(head, key)) return 0;
     tevWord entry = KALDO_NEW(dictObject);
     KALDO_OWN(entry, self);
     dictObject_dictSetKey(entry, key);
@@ -151,9 +196,51 @@ tevWord dictFind(tevWord self, tevWord key) {
     return e ? entry::object(e) : 0;
 }
 
+// searchPlain from v's bucket; without a table nothing is filed.
+template <class Value>
+[[gnu::always_inline]] inline Met searchTable(const DictData *d, const Value &v, tevWord *&link) {
+    if (!hasTable(d)) return Met::Absent;
+    link = &buckets(d)[v.bucket(d->hashTableSize)];
+    return searchPlain(link, v);
+}
+
+// dictFind of a key with value v, by value only: false, having read only,
+// when the chain holds an entry of another kind before the one found.
+template <class Value>
+bool findPlain(const DictData *d, const Value &v, tevWord *member) {
+    tevWord *link;
+    Met m = searchTable(d, v, link);
+    *member = m == Met::Found ? KALDO_DATA(dictObject, EntryData, *link)->object : 0;
+    return m != Met::Other;
+}
+
+// dictRemove of a key with value v, by value only, for a receiver that
+// runs this class's dictFind: its search and dictRemove's own find the same
+// entry, so one search does. False, having read only, as findPlain.
+template <class Value>
+bool removePlain(tevWord self, const Value &v, tevWord *member) {
+    tevWord *link;
+    Met m = searchTable(data(self), v, link);
+    *member = 0;
+    if (m != Met::Found) return m == Met::Absent;
+    tevWord e = *link;
+    EntryData *ed = KALDO_DATA(dictObject, EntryData, e);
+    if (!ed->object) return true;  // member 0 stays: dictFind answered 0
+    *link = ed->nextEntry;
+    *member = ed->object;
+    retireEntry(self, e);
+    return true;
+}
+
+bool runsOwnFind(tevWord self) { return kaldo::runs<DictionaryClassData, 9>(self, kaldo::proc<&dictFind>); }
+
 tevWord dictRemove(tevWord self, tevWord key) {
     KALDO_CHECK(badKey(self, key), self, "dictRemove", key);
-    if (!key || !Dictionary_dictFind(self, key)) return 0;
+    if (!key) return 0;
+    tevWord member;
+    if (runsOwnFind(self) && byValue(key, [&](const auto &v) { return removePlain(self, v, &member); }))
+        return member;
+    if (!Dictionary_dictFind(self, key)) return 0;
     DictData *d = data(self);
     if (!hasTable(d)) return 0;
     tevWord *link = &buckets(d)[bucketOf(d, key)];
@@ -514,5 +601,19 @@ constexpr std::array overrides{
 };
 
 }  // namespace
+
+template <class Value>
+bool kaldo::dict::findOwn(tevWord self, Value v, tevWord *member) {
+    return runsOwnFind(self) && findPlain(data(self), v, member);
+}
+template <class Value>
+bool kaldo::dict::removeOwn(tevWord self, Value v, tevWord *member) {
+    return runsOwnFind(self) && kaldo::runs<DictionaryClassData, 6>(self, kaldo::proc<&dictRemove>) &&
+           removePlain(self, v, member);
+}
+template bool kaldo::dict::findOwn(tevWord, keys::IntValue, tevWord *);
+template bool kaldo::dict::findOwn(tevWord, keys::CharValue, tevWord *);
+template bool kaldo::dict::removeOwn(tevWord, keys::IntValue, tevWord *);
+template bool kaldo::dict::removeOwn(tevWord, keys::CharValue, tevWord *);
 
 KALDO_CLASS(Dictionary, kupContainer, 2, methods, overrides)
