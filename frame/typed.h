@@ -13,23 +13,29 @@
 
 namespace kaldo::dict {
 
+// The member a lookup answers, when it could answer.
+struct Answer {
+    tevWord member;
+    bool answered;
+};
+
 // Dictionary's own dictFind, or its own dictRemove with its dictFind, of a
 // key holding v (keys::IntValue, keys::CharValue), run on v without making
-// the key: when the receiver runs those procedures and the search meets only
-// entries that are exactly dictObject with keys of v's class, nothing that a
-// client could override would see the key. Then true, the answer in
-// *member; otherwise false, having called and changed nothing.
+// the key where nothing that a client could override would see it: the
+// receiver runs those procedures and the search meets only entries that are
+// exactly dictObject with keys of v's class. Otherwise not answered, having
+// called and changed nothing.
 template <class Value>
-bool findOwn(tevWord self, Value v, tevWord *member);
+Answer find(tevWord self, Value v);
 template <class Value>
-bool removeOwn(tevWord self, Value v, tevWord *member);
+Answer remove(tevWord self, Value v);
 
 }  // namespace kaldo::dict
 
 // The typed operations, shared by CharDictionary, IntDictionary and their
 // identity variants: a key made by MakeKey from the caller's value, handed
 // to dictAdd, dictRemove or dictFind through Dictionary's entries; a find
-// or a removal needs none where dict::findOwn or dict::removeOwn answers.
+// or a removal needs none where dict::find or dict::remove answers by value.
 namespace kaldo::typed {
 
 inline bool usable(const char *s) { return s != nullptr; }
@@ -85,21 +91,20 @@ struct Ops {
         return added;
     }
     static tevWord remove(tevWord self, V value) {
-        tevWord member;
-        if (usable(value) && dict::removeOwn(self, Value{value}, &member)) return member;
-        return lookUp<Dictionary_dictRemove>(self, value);
+        if (!usable(value)) return 0;
+        dict::Answer a = dict::remove(self, Value{value});
+        return a.answered ? a.member : byKey<Dictionary_dictRemove>(self, value);
     }
     static tevWord find(tevWord self, V value) {
-        tevWord member;
-        if (usable(value) && dict::findOwn(self, Value{value}, &member)) return member;
-        return lookUp<Dictionary_dictFind>(self, value);
+        if (!usable(value)) return 0;
+        dict::Answer a = dict::find(self, Value{value});
+        return a.answered ? a.member : byKey<Dictionary_dictFind>(self, value);
     }
 
 private:
-    // With a key: a client's dictFind or dictRemove, entry or stored key.
+    // For a client's dictFind or dictRemove, entry or stored key.
     template <tevWord (*Op)(tevWord, tevWord)>
-    [[gnu::noinline, gnu::cold]] static tevWord lookUp(tevWord self, V value) {
-        if (!usable(value)) return 0;
+    [[gnu::noinline, gnu::cold]] static tevWord byKey(tevWord self, V value) {
         bool borrow = onlyReadsKey<Op>(self);
         tevWord key = LookupKey::make(value, borrow);
         tevWord member = Op(self, key);

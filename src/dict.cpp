@@ -603,17 +603,21 @@ constexpr std::array overrides{
 }  // namespace
 
 template <class Value>
-bool kaldo::dict::findOwn(tevWord self, Value v, tevWord *member) {
-    return runsOwnFind(self) && findPlain(data(self), v, member);
+kaldo::dict::Answer kaldo::dict::find(tevWord self, Value v) {
+    Answer a{0, false};
+    a.answered = runsOwnFind(self) && findPlain(data(self), v, &a.member);
+    return a;
 }
 template <class Value>
-bool kaldo::dict::removeOwn(tevWord self, Value v, tevWord *member) {
-    return runsOwnFind(self) && kaldo::runs<DictionaryClassData, 6>(self, kaldo::proc<&dictRemove>) &&
-           removePlain(self, v, member);
+kaldo::dict::Answer kaldo::dict::remove(tevWord self, Value v) {
+    Answer a{0, false};
+    a.answered = runsOwnFind(self) && kaldo::runs<DictionaryClassData, 6>(self, kaldo::proc<&dictRemove>) &&
+                 removePlain(self, v, &a.member);
+    return a;
 }
-template bool kaldo::dict::findOwn(tevWord, keys::IntValue, tevWord *);
-template bool kaldo::dict::findOwn(tevWord, keys::CharValue, tevWord *);
-template bool kaldo::dict::removeOwn(tevWord, keys::IntValue, tevWord *);
-template bool kaldo::dict::removeOwn(tevWord, keys::CharValue, tevWord *);
+template kaldo::dict::Answer kaldo::dict::find(tevWord, keys::IntValue);
+template kaldo::dict::Answer kaldo::dict::find(tevWord, keys::CharValue);
+template kaldo::dict::Answer kaldo::dict::remove(tevWord, keys::IntValue);
+template kaldo::dict::Answer kaldo::dict::remove(tevWord, keys::CharValue);
 
 KALDO_CLASS(Dictionary, kupContainer, 2, methods, overrides)
