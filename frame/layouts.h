@@ -54,6 +54,11 @@ struct ListData {
     tevWord tailLink;
 };
 
+struct DictData {
+    tevWord a;               // bucket array of hashTableSize words, or 0
+    LongWord hashTableSize;  // 0 while there is no table
+};
+
 // The data of obj when it is exactly the library's class Cls, else null.
 #define KALDO_OWN_DATA(Cls, D, obj) \
     (kaldo::isExactly(obj, Cls##ClassData) ? KALDO_DATA(Cls, D, obj) : nullptr)

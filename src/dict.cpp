@@ -53,17 +53,11 @@ const char *badToken(tevWord self, tevWord token) {
 }
 #endif
 
-struct DictData {
-    tevWord a;                       // bucket array of hashTableSize words, or 0
-    kaldo::LongWord hashTableSize;   // 0 while there is no table
-};
-
-DictData *data(tevWord self) { return KALDO_DATA(Dictionary, DictData, self); }
-
-tevWord *buckets(const DictData *d) { return reinterpret_cast<tevWord *>(d->a); }
-
-// A table that can be indexed: a block and a size of at least one bucket.
-bool hasTable(const DictData *d) { return d->a != 0 && d->hashTableSize >= 1; }
+using kaldo::DictData;
+using kaldo::dict::buckets;
+using kaldo::dict::data;
+using kaldo::dict::hasTable;
+using kaldo::dict::Met;
 
 // The key's bucket. The key classes of the library answer 0 .. size-1; any
 // other answer is brought into range the same way every time.
@@ -84,31 +78,6 @@ void makeTable(DictData *d, int32_t size) {
 
 // ---- Searches ------------------------------------------------------------
 
-// A search for a key that is exactly dictKeyInt or dictKeyChar depends on
-// its value only (keys::IntValue, keys::CharValue), and so does each step
-// over an entry that is exactly dictObject holding a key of the same class:
-// its dictMatch is the library's and runs the two keys' dictCompare, which
-// read the values. Over such entries a search by value reads the words
-// directly and calls nothing; at the first entry of any other kind it stops
-// (Other) and the search by key object goes on from the chain's head.
-enum class Met { Found, Absent, Other };
-
-// Searches by value from the word *link; when Found, link is the word that
-// holds the entry found (the bucket or the previous entry's next).
-template <class Value>
-[[gnu::always_inline]] inline Met searchPlain(tevWord *&link, const Value &v) {
-    const tev::MethodTable *entries = kaldo::ownTable(dictObjectClassData);
-    const tev::MethodTable *keys = kaldo::ownTable(Value::classData());
-    for (tevWord e; (e = *link);) {  // isExactly, the tables read once
-        if (!entries || tev::tableOf(e) != entries) return Met::Other;
-        EntryData *d = KALDO_DATA(dictObject, EntryData, e);
-        if (!d->key || !keys || tev::tableOf(d->key) != keys) return Met::Other;
-        if (v.equals(*Value::dataOf(d->key))) return Met::Found;
-        link = &d->nextEntry;
-    }
-    return Met::Absent;
-}
-
 // f(value of key) when key is exactly dictKeyInt or dictKeyChar, else false.
 template <class F>
 bool byValue(tevWord key, F f) {
@@ -122,7 +91,7 @@ tevWord searchChain(tevWord *head, tevWord key) {
     tevWord e = 0;
     if (byValue(key, [&](const auto &v) {
             tevWord *link = head;
-            Met m = searchPlain(link, v);
+            Met m = kaldo::dict::searchPlain(link, v);
             e = m == Met::Found ? *link : 0;
             return m != Met::Other;
         }))
@@ -196,50 +165,17 @@ tevWord dictFind(tevWord self, tevWord key) {
     return e ? entry::object(e) : 0;
 }
 
-// searchPlain from v's bucket; without a table nothing is filed.
-template <class Value>
-[[gnu::always_inline]] inline Met searchTable(const DictData *d, const Value &v, tevWord *&link) {
-    if (!hasTable(d)) return Met::Absent;
-    link = &buckets(d)[v.bucket(d->hashTableSize)];
-    return searchPlain(link, v);
-}
-
-// dictFind of a key with value v, by value only: false, having read only,
-// when the chain holds an entry of another kind before the one found.
-template <class Value>
-bool findPlain(const DictData *d, const Value &v, tevWord *member) {
-    tevWord *link;
-    Met m = searchTable(d, v, link);
-    *member = m == Met::Found ? KALDO_DATA(dictObject, EntryData, *link)->object : 0;
-    return m != Met::Other;
-}
-
-// dictRemove of a key with value v, by value only, for a receiver that
-// runs this class's dictFind: its search and dictRemove's own find the same
-// entry, so one search does. False, having read only, as findPlain.
-template <class Value>
-bool removePlain(tevWord self, const Value &v, tevWord *member) {
-    tevWord *link;
-    Met m = searchTable(data(self), v, link);
-    *member = 0;
-    if (m != Met::Found) return m == Met::Absent;
-    tevWord e = *link;
-    EntryData *ed = KALDO_DATA(dictObject, EntryData, e);
-    if (!ed->object) return true;  // member 0 stays: dictFind answered 0
-    *link = ed->nextEntry;
-    *member = ed->object;
-    retireEntry(self, e);
-    return true;
-}
-
 bool runsOwnFind(tevWord self) { return kaldo::runs<DictionaryClassData, 9>(self, kaldo::proc<&dictFind>); }
 
 tevWord dictRemove(tevWord self, tevWord key) {
     KALDO_CHECK(badKey(self, key), self, "dictRemove", key);
     if (!key) return 0;
-    tevWord member;
-    if (runsOwnFind(self) && byValue(key, [&](const auto &v) { return removePlain(self, v, &member); }))
-        return member;
+    kaldo::dict::Answer a{0, false};
+    if (runsOwnFind(self) && byValue(key, [&](const auto &v) {
+            a = kaldo::dict::removeByValue(self, v);
+            return a.answered;
+        }))
+        return a.member;
     if (!Dictionary_dictFind(self, key)) return 0;
     DictData *d = data(self);
     if (!hasTable(d)) return 0;
@@ -602,22 +538,14 @@ constexpr std::array overrides{
 
 }  // namespace
 
-template <class Value>
-kaldo::dict::Answer kaldo::dict::find(tevWord self, Value v) {
-    Answer a{0, false};
-    a.answered = runsOwnFind(self) && findPlain(data(self), v, &a.member);
-    return a;
+tevWord kaldo::dict::takeOut(tevWord self, tevWord *link) {
+    tevWord e = *link;
+    EntryData *d = KALDO_DATA(dictObject, EntryData, e);
+    if (!d->object) return 0;
+    *link = d->nextEntry;
+    tevWord obj = d->object;
+    retireEntry(self, e);
+    return obj;
 }
-template <class Value>
-kaldo::dict::Answer kaldo::dict::remove(tevWord self, Value v) {
-    Answer a{0, false};
-    a.answered = runsOwnFind(self) && kaldo::runs<DictionaryClassData, 6>(self, kaldo::proc<&dictRemove>) &&
-                 removePlain(self, v, &a.member);
-    return a;
-}
-template kaldo::dict::Answer kaldo::dict::find(tevWord, keys::IntValue);
-template kaldo::dict::Answer kaldo::dict::find(tevWord, keys::CharValue);
-template kaldo::dict::Answer kaldo::dict::remove(tevWord, keys::IntValue);
-template kaldo::dict::Answer kaldo::dict::remove(tevWord, keys::CharValue);
 
 KALDO_CLASS(Dictionary, kupContainer, 2, methods, overrides)
