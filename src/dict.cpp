@@ -165,13 +165,11 @@ tevWord dictFind(tevWord self, tevWord key) {
     return e ? entry::object(e) : 0;
 }
 
-bool runsOwnFind(tevWord self) { return kaldo::runs<DictionaryClassData, 9>(self, kaldo::proc<&dictFind>); }
-
 tevWord dictRemove(tevWord self, tevWord key) {
     KALDO_CHECK(badKey(self, key), self, "dictRemove", key);
     if (!key) return 0;
     kaldo::dict::Answer a{0, false};
-    if (runsOwnFind(self) && byValue(key, [&](const auto &v) {
+    if (kaldo::dict::runsOwnLookup(self, false) && byValue(key, [&](const auto &v) {
             a = kaldo::dict::removeByValue(self, v);
             return a.answered;
         }))
