@@ -208,10 +208,8 @@ inline bool runs(tevWord obj, tevProc p) {
 }
 
 // The method table of the library's class OwnClassData, or null while it
-// is not built and in the checked build: a loop that tests many objects
-// (isExactly) reads it once.
+// is unbuilt (or being built by another thread).
 inline const tev::MethodTable *ownTable(const tevWord *ownClassData) {
-    if constexpr (!fastPaths) return nullptr;
     tevWord own = tevLoadClassObject(ownClassData);
     return own ? tev::recOf(own)->table : nullptr;
 }
@@ -219,6 +217,7 @@ inline const tev::MethodTable *ownTable(const tevWord *ownClassData) {
 // Whether obj is an instance of exactly the library's class OwnClassData:
 // its table holds every procedure of that class (0 answers false).
 inline bool isExactly(tevWord obj, const tevWord *ownClassData) {
+    if constexpr (!fastPaths) return false;
     const tev::MethodTable *own = ownTable(ownClassData);
     return obj && own && tev::tableOf(obj) == own;
 }

@@ -33,6 +33,7 @@ enum class Met { Found, Absent, Other };
 // holds the entry found (the bucket or the previous entry's next).
 template <class Value>
 [[gnu::always_inline]] inline Met searchPlain(tevWord *&link, const Value &v) {
+    if constexpr (!fastPaths) return Met::Other;
     const tev::MethodTable *entries = ownTable(dictObjectClassData);
     const tev::MethodTable *keys = ownTable(Value::classData());
     for (tevWord e; (e = *link);) {  // isExactly, the tables read once

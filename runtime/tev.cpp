@@ -33,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -95,37 +96,83 @@ void publish(const tevClassDescription *d, ClassRec *c) {
 
 // ---- Entries and accessors ---------------------------------------------
 
+template <size_t K>
+void *accessorStub(tevWord obj) {
+    return obj == 0 ? nullptr : reinterpret_cast<void *>(obj + K * sizeof(tevWord));
+}
+
+template <size_t... K>
+constexpr std::array<tevDataAccessor, sizeof...(K)> makeAccessors(std::index_sequence<K...>) {
+    return {&accessorStub<K>...};
+}
+
+// Indexed by the data's offset in words: the header word, then at most
+// TEV_MAX_DATA_WORDS words of the ancestors' data before it.
+constexpr auto accessors = makeAccessors(std::make_index_sequence<TEV_MAX_DATA_WORDS + 2>{});
+
+// entryAt(i) is the entry of the method at table index i; entryIndex(e)
+// the index behind entry e, or -1 for a value that is no entry.
+#if defined(__i386__) && defined(__ELF__)
+
+// On i386 the compiler saves and restores two registers it does not use
+// around a stub's tail jump, on every call of every method; so the stubs
+// are written out: stub i is the 32 bytes at entryStubs + 32 i.
+constexpr size_t stubBytes = 32;
+static_assert(offsetof(MethodTable, proc) == 8, "the stubs below address proc[i] at 8 + 4 i");
+static_assert(TEV_MAX_METHODS == 4096, "the .rept below makes 4096 stubs");
+extern "C" char tevEntryStubs_[];
+asm(R"(
+        .text
+        .p2align 5
+        .hidden tevEntryStubs_
+        .type tevEntryStubs_, @function
+tevEntryStubs_:
+        .set tevStubIndex, 0
+        .rept 4096
+        movl 4(%esp), %eax          # the receiver; 0 answers 0
+        testl %eax, %eax
+        je 1f
+        movl (%eax), %eax           # its method table
+        jmp *(8 + 4 * tevStubIndex)(%eax)
+1:      ret
+        .p2align 5
+        .set tevStubIndex, tevStubIndex + 1
+        .endr
+        .size tevEntryStubs_, . - tevEntryStubs_
+)");
+
+tevWord entryAt(size_t i) { return word(tevEntryStubs_) + stubBytes * i; }
+
+long entryIndex(tevWord entry) {
+    tevWord offset = entry - word(tevEntryStubs_);
+    if (offset % stubBytes || offset / stubBytes >= TEV_MAX_METHODS) return -1;
+    return static_cast<long>(offset / stubBytes);
+}
+
+#else
+
 template <size_t I>
 tevWord entryStub(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     if (self == 0) return 0;
     return tableOf(self)->proc[I](self, a1, a2, a3);
 }
 
-template <size_t K>
-void *accessorStub(tevWord obj) {
-    return obj == 0 ? nullptr : reinterpret_cast<void *>(obj + K * sizeof(tevWord));
-}
-
 template <size_t... I>
 constexpr std::array<tevProc, sizeof...(I)> makeEntries(std::index_sequence<I...>) {
     return {&entryStub<I>...};
 }
-template <size_t... K>
-constexpr std::array<tevDataAccessor, sizeof...(K)> makeAccessors(std::index_sequence<K...>) {
-    return {&accessorStub<K>...};
-}
 
 constexpr auto entries = makeEntries(std::make_index_sequence<TEV_MAX_METHODS>{});
-// Indexed by the data's offset in words: the header word, then at most
-// TEV_MAX_DATA_WORDS words of the ancestors' data before it.
-constexpr auto accessors = makeAccessors(std::make_index_sequence<TEV_MAX_DATA_WORDS + 2>{});
 
-// Index of the method behind an entry, or -1 for a value that is no entry.
+tevWord entryAt(size_t i) { return word(reinterpret_cast<const void *>(entries[i])); }
+
 long entryIndex(tevWord entry) {
     for (size_t i = 0; i < entries.size(); ++i)
-        if (word(reinterpret_cast<const void *>(entries[i])) == entry) return static_cast<long>(i);
+        if (entryAt(i) == entry) return static_cast<long>(i);
     return -1;
 }
+
+#endif
 
 // ---- Classes ------------------------------------------------------------
 
@@ -293,7 +340,7 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     nextIndex = first + slots;
 
     for (uint32_t s = 1; s <= slots; ++s)
-        d->classData[s] = word(reinterpret_cast<const void *>(entries[first + s - 1]));
+        d->classData[s] = entryAt(first + s - 1);
     d->cclassData[0] = parent ? word(parent->table) : 0;
     d->cclassData[1] = word(reinterpret_cast<const void *>(accessors[offset / sizeof(tevWord)]));
     publish(d, c);

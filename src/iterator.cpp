@@ -24,30 +24,88 @@ bool stepsAsOwn(tevWord container, const tevWord *ownClassData) {
             kaldo::runsOwn<kupContainerClassData, 8>(container, ownClassData));
 }
 
+// Array's and List's own doNext or doPrevious then tokenValue, done here.
+template <bool Forward>
+tevWord arrayStep(IteratorData *d, tevWord container) {
+    const auto *a = KALDO_DATA(Array, kaldo::ArrayData, container);
+    tevWord t = Forward ? kaldo::array::next(a, d->currentToken) : kaldo::array::previous(a, d->currentToken);
+    d->currentToken = t;
+    return t ? *reinterpret_cast<const tevWord *>(t) : 0;  // a slot of the vector: no second check
+}
+template <bool Forward>
+[[gnu::noinline]] tevWord listStep(IteratorData *d, tevWord container) {
+    const auto *l = KALDO_DATA(List, kaldo::ListData, container);
+    tevWord t = Forward ? kaldo::list::next(l, d->currentToken) : kaldo::list::previous(l, d->currentToken);
+    d->currentToken = t;
+    return t ? kaldo::list::valueAt(t) : 0;
+}
+
+// The forward step of an exactly-Array or exactly-List walk, kept short:
+// the token is the only thing carried from step to step, so the next one
+// is computed from it in one addition (Array) or one load (List). Anything
+// unusual (token 0 of a List, a dead node, a node of a contLink subclass,
+// the end) takes the general step above.
+inline tevWord arrayNext(IteratorData *d, tevWord container) {
+    const auto *a = KALDO_DATA(Array, kaldo::ArrayData, container);
+    constexpr tevWord word = sizeof(tevWord);
+    tevWord token = d->currentToken;
+    tevWord base = kaldo::array::tokenOf(a->slots);
+    tevWord bytes = static_cast<tevWord>(a->slotCount) * word;
+    tevWord off = token - base;
+    tevWord t;
+    if (token == 0) t = base;  // 0 without slots
+    else if (base && off < bytes - word && off % word == 0) t = token + word;
+    else t = 0;
+    d->currentToken = t;
+    return t ? *reinterpret_cast<const tevWord *>(t) : 0;
+}
+inline tevWord listNext(IteratorData *d, tevWord container) {
+    const tev::MethodTable *linkTable = kaldo::ownTable(contLinkClassData);
+    tevWord from = d->currentToken;
+    if (from && tev::tableOf(from) == linkTable) {
+        const auto *n = KALDO_DATA(contLink, kaldo::LinkData, from);
+        if (n->previous != kaldo::link::deadMark) {
+            tevWord t = n->next;
+            if (t && t != KALDO_DATA(List, kaldo::ListData, container)->tailLink && tev::tableOf(t) == linkTable) {
+                d->currentToken = t;
+                return KALDO_DATA(contLink, kaldo::LinkData, t)->current;
+            }
+        }
+    }
+    return listStep<true>(d, container);
+}
+
+// The step of an Iterator whose container is not exactly an Array or a
+// List: a subclass that keeps their steps still takes them here, anything
+// else gets the calls (container 0 takes them too, and they answer 0).
+template <tevWord (*Move)(tevWord, tevWord), int MoveSlot>
+[[gnu::noinline]] tevWord dispatchedStep(IteratorData *d, tevWord c) {
+    constexpr bool forward = MoveSlot == 6;
+    if constexpr (MoveSlot != 0) {
+        if (c && stepsAsOwn<MoveSlot>(c, ArrayClassData)) return arrayStep<forward>(d, c);
+        if (c && stepsAsOwn<MoveSlot>(c, ListClassData)) return listStep<forward>(d, c);
+    }
+    d->currentToken = Move(c, d->currentToken);
+    return d->currentToken ? kupContainer_tokenValue(c, d->currentToken) : 0;
+}
+
 // The one shape of the six moving methods: step with Move, keep the token,
-// answer its value. An Array's or List's own doNext or doPrevious and
-// tokenValue are done here (container 0 takes the calls, which answer 0).
+// answer its value. The walk of an exactly-Array or exactly-List container
+// (the common case) is decided by one comparison of method tables and runs
+// without a call.
 template <tevWord (*Move)(tevWord, tevWord), int MoveSlot = 0>
 tevWord step(tevWord self) {
     IteratorData *d = data(self);
     tevWord c = d->container;
-    constexpr bool forward = MoveSlot == 6;
-    if constexpr (MoveSlot != 0) {
-        if (c && stepsAsOwn<MoveSlot>(c, ArrayClassData)) {
-            const auto *a = KALDO_DATA(Array, kaldo::ArrayData, c);
-            tevWord t = forward ? kaldo::array::next(a, d->currentToken) : kaldo::array::previous(a, d->currentToken);
-            d->currentToken = t;
-            return t ? kaldo::array::valueAt(a, t) : 0;
-        }
-        if (c && stepsAsOwn<MoveSlot>(c, ListClassData)) {
-            const auto *l = KALDO_DATA(List, kaldo::ListData, c);
-            tevWord t = forward ? kaldo::list::next(l, d->currentToken) : kaldo::list::previous(l, d->currentToken);
-            d->currentToken = t;
-            return t ? kaldo::list::valueAt(t) : 0;
+    if constexpr (MoveSlot != 0 && kaldo::fastPaths) {
+        constexpr bool forward = MoveSlot == 6;
+        if (c) {
+            const tev::MethodTable *t = tev::tableOf(c);
+            if (t == kaldo::ownTable(ArrayClassData)) return forward ? arrayNext(d, c) : arrayStep<false>(d, c);
+            if (t == kaldo::ownTable(ListClassData)) return forward ? listNext(d, c) : listStep<false>(d, c);
         }
     }
-    d->currentToken = Move(c, d->currentToken);
-    return d->currentToken ? kupContainer_tokenValue(c, d->currentToken) : 0;
+    return dispatchedStep<Move, MoveSlot>(d, c);
 }
 
 void associate(tevWord self, tevWord container) {

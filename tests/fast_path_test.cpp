@@ -183,6 +183,18 @@ TEST_F(FastPathTest, ListNodesOfAClientClassAreReadThroughTheirMethods) {
     EXPECT_EQ(numValue(List_seqRemoveFirst(l)), 1);
     EXPECT_EQ(spyCalls[LinkCurrent], 1);
     release(l);
+
+    // A plain List, walked by the Iterator's own step, with a client node
+    // spliced in after its first node.
+    tevWord plain = TEVClass_tevNew(ListNewClass(2, 1));
+    std::vector<tevWord> m = nums(3);
+    List_seqAddLast(plain, m[0]);
+    List_seqAddLast(plain, m[1]);
+    linkingAdd(plain, m[2], kupContainer_doNext(plain, 0), 0);
+    spyCalls[LinkCurrent] = 0;
+    EXPECT_EQ(walk(plain, true), (std::vector<int32_t>{1, 3, 2}));
+    EXPECT_EQ(spyCalls[LinkCurrent], 1);
+    release(plain);  // its nodes, the client's one included
 }
 
 // ---- Set scans -----------------------------------------------------------
