@@ -54,6 +54,11 @@ struct ListData {
     tevWord tailLink;
 };
 
+struct DictData {
+    tevWord a;               // bucket array of hashTableSize words, or 0
+    LongWord hashTableSize;  // 0 while there is no table
+};
+
 // The data of obj when it is exactly the library's class Cls, else null.
 #define KALDO_OWN_DATA(Cls, D, obj) \
     (kaldo::isExactly(obj, Cls##ClassData) ? KALDO_DATA(Cls, D, obj) : nullptr)
@@ -127,16 +132,50 @@ inline int32_t compareChars(const char *x, const char *y) {
     return static_cast<int32_t>(*a) - static_cast<int32_t>(*b);
 }
 
+// dictKeyChar's byte sum, wrapping modulo 2^32.
+inline int32_t byteSum(const char *s) {
+    uint32_t sum = 0;
+    for (const unsigned char *p = bytes(s); *p; ++p) sum += *p;
+    return static_cast<int32_t>(sum);
+}
+
+// The value of a key that is exactly dictKeyInt or dictKeyChar: all that
+// its dictHash and dictCompare read, so it hashes and compares as the key
+// would, without a key object or a call. of(key) is the key's data when
+// key is exactly that class, else null; dataOf reads it from such a key.
+struct IntValue {
+    int32_t value;
+    static const tevWord *classData() { return dictKeyIntClassData; }
+    static const KeyIntData *dataOf(tevWord key) { return KALDO_DATA(dictKeyInt, KeyIntData, key); }
+    static const KeyIntData *of(tevWord key) { return KALDO_OWN_DATA(dictKeyInt, KeyIntData, key); }
+    static IntValue in(const KeyIntData &k) { return {k.intKey}; }
+    int32_t bucket(int32_t size) const { return dictKeyBucketOf(value, size); }
+    bool equals(const KeyIntData &stored) const { return int32_t{stored.intKey} == value; }
+};
+struct CharValue {
+    const char *value;  // 0 reads as the empty string
+    static const tevWord *classData() { return dictKeyCharClassData; }
+    static const KeyCharData *dataOf(tevWord key) { return KALDO_DATA(dictKeyChar, KeyCharData, key); }
+    static const KeyCharData *of(tevWord key) { return KALDO_OWN_DATA(dictKeyChar, KeyCharData, key); }
+    static CharValue in(const KeyCharData &k) { return {k.charKey}; }
+    int32_t bucket(int32_t size) const { return dictKeyBucketOf(byteSum(value), size); }
+    bool equals(const KeyCharData &stored) const { return compareChars(value, stored.charKey) == 0; }
+};
+
+// dictKey_dictHash(key, size), without the call for those keys.
+inline int32_t hash(tevWord key, int32_t size) {
+    if (const KeyIntData *k = IntValue::of(key)) return IntValue::in(*k).bucket(size);
+    if (const KeyCharData *k = CharValue::of(key)) return CharValue::in(*k).bucket(size);
+    return dictKey_dictHash(key, size);
+}
+
 // dictKey_dictCompare(key, stored) == 0, without the calls when both keys
-// are exactly dictKeyChar or exactly dictKeyInt (their procedures only read
-// the two values).
+// are exactly dictKeyChar or exactly dictKeyInt.
 inline bool equal(tevWord key, tevWord stored) {
-    if (const KeyCharData *a = KALDO_OWN_DATA(dictKeyChar, KeyCharData, key))
-        if (const KeyCharData *b = KALDO_OWN_DATA(dictKeyChar, KeyCharData, stored))
-            return compareChars(a->charKey, b->charKey) == 0;
-    if (const KeyIntData *a = KALDO_OWN_DATA(dictKeyInt, KeyIntData, key))
-        if (const KeyIntData *b = KALDO_OWN_DATA(dictKeyInt, KeyIntData, stored))
-            return int32_t{a->intKey} == int32_t{b->intKey};
+    if (const KeyCharData *a = CharValue::of(key))
+        if (const KeyCharData *b = CharValue::of(stored)) return CharValue::in(*a).equals(*b);
+    if (const KeyIntData *a = IntValue::of(key))
+        if (const KeyIntData *b = IntValue::of(stored)) return IntValue::in(*a).equals(*b);
     return dictKey_dictCompare(key, stored) == 0;
 }
 

@@ -11,9 +11,107 @@
 #include "keyi.h"
 #include "layouts.h"
 
+namespace kaldo::dict {
+
+inline DictData *data(tevWord self) { return KALDO_DATA(Dictionary, DictData, self); }
+inline tevWord *buckets(const DictData *d) { return reinterpret_cast<tevWord *>(d->a); }
+// A table that can be indexed: a block and a size of at least one bucket.
+inline bool hasTable(const DictData *d) { return d->a != 0 && d->hashTableSize >= 1; }
+
+// ---- The search by value
+
+// A search for a key that is exactly dictKeyInt or dictKeyChar depends on
+// its value only (keys::IntValue, keys::CharValue), and so does each step
+// over an entry that is exactly dictObject holding a key of the same class:
+// its dictMatch is the library's and runs the two keys' dictCompare, which
+// read the values. Over such entries a search by value reads the words
+// directly and calls nothing; at the first entry of any other kind it stops
+// (Other), and the search with a key object goes on from the chain's head.
+enum class Met { Found, Absent, Other };
+
+// Searches by value from the word *link; when Found, link is the word that
+// holds the entry found (the bucket or the previous entry's next).
+template <class Value>
+[[gnu::always_inline]] inline Met searchPlain(tevWord *&link, const Value &v) {
+    if constexpr (!fastPaths) return Met::Other;
+    const tev::MethodTable *entries = ownTable(dictObjectClassData);
+    const tev::MethodTable *keys = ownTable(Value::classData());
+    for (tevWord e; (e = *link);) {  // isExactly, the tables read once
+        if (!entries || tev::tableOf(e) != entries) return Met::Other;
+        EntryData *d = KALDO_DATA(dictObject, EntryData, e);
+        if (!d->key || !keys || tev::tableOf(d->key) != keys) return Met::Other;
+        if (v.equals(*Value::dataOf(d->key))) return Met::Found;
+        link = &d->nextEntry;
+    }
+    return Met::Absent;
+}
+
+// searchPlain from v's bucket; without a table nothing is filed.
+template <class Value>
+[[gnu::always_inline]] inline Met searchTable(const DictData *d, const Value &v, tevWord *&link) {
+    if (!hasTable(d)) return Met::Absent;
+    link = &buckets(d)[v.bucket(d->hashTableSize)];
+    return searchPlain(link, v);
+}
+
+// The member a lookup answers, when it could answer.
+struct Answer {
+    tevWord member;
+    bool answered;
+};
+
+// dictFind of a key with value v, by value only: not answered, having read
+// only, when the chain holds an entry of another kind before the one found.
+template <class Value>
+inline Answer findByValue(const DictData *d, const Value &v) {
+    tevWord *link;
+    Met m = searchTable(d, v, link);
+    return {m == Met::Found ? KALDO_DATA(dictObject, EntryData, *link)->object : 0, m != Met::Other};
+}
+
+// dictRemove's work on the entry at *link, which its search found: unlinks
+// it and releases it with its key, and answers its member; a member 0 stays
+// filed (dictFind answered 0), and 0 is answered.
+tevWord takeOut(tevWord self, tevWord *link);
+
+// dictRemove of a key with value v, by value only, for a receiver that runs
+// Dictionary's dictFind: its search and dictRemove's own find the same
+// entry, so one search does. Not answered, having read only, as findByValue.
+template <class Value>
+inline Answer removeByValue(tevWord self, const Value &v) {
+    tevWord *link;
+    Met m = searchTable(data(self), v, link);
+    if (m != Met::Found) return {0, m == Met::Absent};
+    return {takeOut(self, link), true};
+}
+
+// Whether dict runs Dictionary's own dictFind and, for a removal, its own
+// dictRemove: then only they see the key of a typed lookup.
+inline bool runsOwnLookup(tevWord dict, bool removes) {
+    return runsOwn<DictionaryClassData, 9>(dict, DictionaryClassData) &&
+           (!removes || runsOwn<DictionaryClassData, 6>(dict, DictionaryClassData));
+}
+
+// Dictionary's own dictFind, or its own dictRemove with its dictFind, of a
+// key holding v, run on v without making the key where nothing that a
+// client could override would see it: the receiver runs those procedures
+// and the search meets only entries that are exactly dictObject with keys
+// of v's class. Otherwise not answered, having called and changed nothing.
+template <class Value>
+inline Answer find(tevWord self, Value v) {
+    return runsOwnLookup(self, false) ? findByValue(data(self), v) : Answer{0, false};
+}
+template <class Value>
+inline Answer remove(tevWord self, Value v) {
+    return runsOwnLookup(self, true) ? removeByValue(self, v) : Answer{0, false};
+}
+
+}  // namespace kaldo::dict
+
 // The typed operations, shared by CharDictionary, IntDictionary and their
 // identity variants: a key made by MakeKey from the caller's value, handed
-// to dictAdd, dictRemove or dictFind through Dictionary's entries.
+// to dictAdd, dictRemove or dictFind through Dictionary's entries; a find
+// or a removal needs none where dict::find or dict::remove answers by value.
 namespace kaldo::typed {
 
 inline bool usable(const char *s) { return s != nullptr; }
@@ -51,14 +149,10 @@ struct LookupKey {
     }
 };
 
-template <tevWord (*Op)(tevWord, tevWord)>
-inline bool onlyReadsKey(tevWord dict) {
-    if (!runsOwn<DictionaryClassData, 9>(dict, DictionaryClassData)) return false;  // dictFind
-    return Op == Dictionary_dictFind || runsOwn<DictionaryClassData, 6>(dict, DictionaryClassData);
-}
-
 template <class V, tevWord (*MakeKey)(V)>
 struct Ops {
+    using Value = std::conditional_t<std::is_pointer_v<V>, keys::CharValue, keys::IntValue>;
+
     static tevWord add(tevWord self, V value, tevWord obj) {
         if (!usable(value)) return 0;
         tevWord key = MakeKey(value);
@@ -66,14 +160,22 @@ struct Ops {
         if (added == 0 && (obj != 0 || !filed(self, key))) TEVObject_tevFree(key);
         return added;
     }
-    static tevWord remove(tevWord self, V value) { return lookUp<Dictionary_dictRemove>(self, value); }
-    static tevWord find(tevWord self, V value) { return lookUp<Dictionary_dictFind>(self, value); }
+    static tevWord remove(tevWord self, V value) {
+        if (!usable(value)) return 0;
+        dict::Answer a = dict::remove(self, Value{value});
+        return a.answered ? a.member : byKey<Dictionary_dictRemove>(self, value);
+    }
+    static tevWord find(tevWord self, V value) {
+        if (!usable(value)) return 0;
+        dict::Answer a = dict::find(self, Value{value});
+        return a.answered ? a.member : byKey<Dictionary_dictFind>(self, value);
+    }
 
 private:
+    // For a client's dictFind or dictRemove, entry or stored key.
     template <tevWord (*Op)(tevWord, tevWord)>
-    static tevWord lookUp(tevWord self, V value) {
-        if (!usable(value)) return 0;
-        bool borrow = onlyReadsKey<Op>(self);
+    [[gnu::noinline, gnu::cold]] static tevWord byKey(tevWord self, V value) {
+        bool borrow = dict::runsOwnLookup(self, Op == Dictionary_dictRemove);
         tevWord key = LookupKey::make(value, borrow);
         tevWord member = Op(self, key);
         LookupKey::release<V>(key, borrow);

@@ -11,10 +11,13 @@
 #include "keyc.h"
 #include "keyi.h"
 #include "layouts.h"
+#include "typed.h"
 
 namespace {
 
 namespace entry = kaldo::entry;
+namespace keys = kaldo::keys;
+using kaldo::EntryData;
 
 constexpr int32_t defaultTableSize = 101;
 
@@ -50,23 +53,17 @@ const char *badToken(tevWord self, tevWord token) {
 }
 #endif
 
-struct DictData {
-    tevWord a;                       // bucket array of hashTableSize words, or 0
-    kaldo::LongWord hashTableSize;   // 0 while there is no table
-};
-
-DictData *data(tevWord self) { return KALDO_DATA(Dictionary, DictData, self); }
-
-tevWord *buckets(const DictData *d) { return reinterpret_cast<tevWord *>(d->a); }
-
-// A table that can be indexed: a block and a size of at least one bucket.
-bool hasTable(const DictData *d) { return d->a != 0 && d->hashTableSize >= 1; }
+using kaldo::DictData;
+using kaldo::dict::buckets;
+using kaldo::dict::data;
+using kaldo::dict::hasTable;
+using kaldo::dict::Met;
 
 // The key's bucket. The key classes of the library answer 0 .. size-1; any
 // other answer is brought into range the same way every time.
 int32_t bucketOf(const DictData *d, tevWord key) {
     int32_t size = d->hashTableSize;
-    int32_t h = dictKey_dictHash(key, size);
+    int32_t h = keys::hash(key, size);
     if (h >= 0 && h < size) return h;
     int32_t r = h % size;
     return r < 0 ? r + size : r;
@@ -79,14 +76,31 @@ void makeTable(DictData *d, int32_t size) {
     d->a = reinterpret_cast<tevWord>(block);
 }
 
-// The first entry of the chain from head whose dictMatch of the key holds, or 0.
-tevWord searchChain(tevWord head, tevWord key) {
-    tevWord e = head;
-    while (e && !entry::matches(e, key)) e = entry::next(e);
+// ---- Searches ------------------------------------------------------------
+
+// f(value of key) when key is exactly dictKeyInt or dictKeyChar, else false.
+template <class F>
+bool byValue(tevWord key, F f) {
+    if (const auto *k = keys::IntValue::of(key)) return f(keys::IntValue::in(*k));
+    if (const auto *k = keys::CharValue::of(key)) return f(keys::CharValue::in(*k));
+    return false;
+}
+
+// The first entry of the chain from *head whose dictMatch of the key holds, or 0.
+tevWord searchChain(tevWord *head, tevWord key) {
+    tevWord e = 0;
+    if (byValue(key, [&](const auto &v) {
+            tevWord *link = head;
+            Met m = kaldo::dict::searchPlain(link, v);
+            e = m == Met::Found ? *link : 0;
+            return m != Met::Other;
+        }))
+        return e;
+    for (e = *head; e && !entry::matches(e, key);) e = entry::next(e);
     return e;
 }
 
-tevWord search(const DictData *d, tevWord key) { return searchChain(buckets(d)[bucketOf(d, key)], key); }
+tevWord search(const DictData *d, tevWord key) { return searchChain(&buckets(d)[bucketOf(d, key)], key); }
 
 // Releases an unlinked entry and its key; the member stays.
 void releaseEntry(tevWord entry) {
@@ -133,7 +147,7 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     if (!d->a) makeTable(d, defaultTableSize);
     if (!hasTable(d)) return 0;
     tevWord *head = &buckets(d)[bucketOf(d, key)];  // hashed once
-    if (searchChain(*head, key)) return 0;
+    if (searchChain(head, key)) return 0;
     tevWord entry = KALDO_NEW(dictObject);
     KALDO_OWN(entry, self);
     dictObject_dictSetKey(entry, key);
@@ -153,7 +167,14 @@ tevWord dictFind(tevWord self, tevWord key) {
 
 tevWord dictRemove(tevWord self, tevWord key) {
     KALDO_CHECK(badKey(self, key), self, "dictRemove", key);
-    if (!key || !Dictionary_dictFind(self, key)) return 0;
+    if (!key) return 0;
+    kaldo::dict::Answer a{0, false};
+    if (kaldo::dict::runsOwnLookup(self, false) && byValue(key, [&](const auto &v) {
+            a = kaldo::dict::removeByValue(self, v);
+            return a.answered;
+        }))
+        return a.member;
+    if (!Dictionary_dictFind(self, key)) return 0;
     DictData *d = data(self);
     if (!hasTable(d)) return 0;
     tevWord *link = &buckets(d)[bucketOf(d, key)];
@@ -514,5 +535,15 @@ constexpr std::array overrides{
 };
 
 }  // namespace
+
+tevWord kaldo::dict::takeOut(tevWord self, tevWord *link) {
+    tevWord e = *link;
+    EntryData *d = KALDO_DATA(dictObject, EntryData, e);
+    if (!d->object) return 0;
+    *link = d->nextEntry;
+    tevWord obj = d->object;
+    retireEntry(self, e);
+    return obj;
+}
 
 KALDO_CLASS(Dictionary, kupContainer, 2, methods, overrides)

@@ -10,7 +10,6 @@
 namespace {
 
 using kaldo::KeyCharData;
-using kaldo::keys::bytes;
 
 KeyCharData *data(tevWord self) { return KALDO_DATA(dictKeyChar, KeyCharData, self); }
 
@@ -28,11 +27,7 @@ void dictSetCharKey(tevWord self, const char *key) {
 
 const char *dictGetCharKey(tevWord self) { return data(self)->charKey; }
 
-int32_t dictHash(tevWord self, int32_t size) {
-    uint32_t sum = 0;  // wraps modulo 2^32
-    for (const unsigned char *p = bytes(data(self)->charKey); *p; ++p) sum += *p;
-    return dictKeyBucketOf(static_cast<int32_t>(sum), size);
-}
+int32_t dictHash(tevWord self, int32_t size) { return kaldo::keys::CharValue::in(*data(self)).bucket(size); }
 
 int32_t dictCompare(tevWord self, tevWord other) {
     if (!tevIsA(other, dictKeyCharClassData[0])) return 1;  // never read as a string

@@ -14,7 +14,7 @@ KeyIntData *data(tevWord self) { return KALDO_DATA(dictKeyInt, KeyIntData, self)
 void dictSetIntKey(tevWord self, int32_t key) { data(self)->intKey = key; }
 int32_t dictGetIntKey(tevWord self) { return data(self)->intKey; }
 
-int32_t dictHash(tevWord self, int32_t size) { return dictKeyBucketOf(data(self)->intKey, size); }
+int32_t dictHash(tevWord self, int32_t size) { return kaldo::keys::IntValue::in(*data(self)).bucket(size); }
 
 int32_t dictCompare(tevWord self, tevWord other) {
     if (!tevIsA(other, dictKeyIntClassData[0])) return 1;  // never read as an integer

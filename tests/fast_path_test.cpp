@@ -3,6 +3,7 @@
 // of List and Set, dictionary entries and keys, dictClear). Client subclasses
 // that override one of those methods must still have it called.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "dict.h"
 #include "dictchar.h"
 #include "dictint.h"
+#include "dicto.h"
 #include "iterator.h"
 #include "key.h"
 #include "keyc.h"
@@ -40,8 +42,8 @@ struct SpyRow {
 };
 enum Spy {
     ArrayNext, ArrayValue, ListPrevious, SortedValue, SetNext, DictAny, DictRemove, DictFind,
-    CharKeyCompare, IntKeyGet, LinkCurrent, RecordedKey, SameProbe, SetFind, SetIsMember, SetRemoveAny,
-    spyCount
+    IntDictFind, EntryMatch, CharKeyCompare, IntKeyGet, CharKeyGet, IntKeyHash, LinkCurrent,
+    RecordedKey, SameProbe, SetFind, SetIsMember, SetRemoveAny, spyCount
 };
 const SpyRow spyRows[spyCount] = {
     {"FpArrayNext", "Array", "kupContainer::doNext", kupContainerClassData, 6},
@@ -52,8 +54,12 @@ const SpyRow spyRows[spyCount] = {
     {"FpDictAny", "IntDictionary", "Dictionary::dictRemoveAny", DictionaryClassData, 8},
     {"FpDictRemove", "IntDictionary", "Dictionary::dictRemove", DictionaryClassData, 6},
     {"FpDictFind", "CharDictionary", "Dictionary::dictFind", DictionaryClassData, 9},
+    {"FpIntDictFind", "IntDictionary", "Dictionary::dictFind", DictionaryClassData, 9},
+    {"FpEntryMatch", "dictObject", "dictObject::dictMatch", dictObjectClassData, 7},
     {"FpCharKeyCompare", "dictKeyChar", "dictKey::dictCompare", dictKeyClassData, 2},
     {"FpIntKeyGet", "dictKeyInt", "dictKeyInt::dictGetIntKey", dictKeyIntClassData, 2},
+    {"FpCharKeyGet", "dictKeyChar", "dictKeyChar::dictGetCharKey", dictKeyCharClassData, 2},
+    {"FpIntKeyHash", "dictKeyInt", "dictKey::dictHash", dictKeyClassData, 1},
     {"FpLinkCurrent", "contLink", "contLink::getCurrent", contLinkClassData, 5},
     {"FpRecordedKey", "dictKeyInt", "TEVObject::tevUninit", TEVObjectClassData, 2},
     {"FpSameProbe", "TestNum", "contObject::isSame", contObjectClassData, 1},
@@ -295,14 +301,71 @@ TEST_F(FastPathTest, DictClearReachesOverriddenRemovalsAndLookups) {
     }
 }
 
-TEST_F(FastPathTest, TypedLookupsReachAnOverriddenDictFind) {
-    tevWord d = newSpy(DictFind);
+// A typed find or removal runs without a key object only in a receiver
+// that runs Dictionary's own dictFind (and dictRemove, for a removal).
+TEST_F(FastPathTest, TypedLookupsReachAnOverriddenDictFindOrDictRemove) {
+    struct { Spy spy; long byFind, byRemove; } cases[] = {
+        {DictFind, 1, 1},  // CharDictionary; dictRemove finds through dictFind
+        {IntDictFind, 1, 1},
+        {DictRemove, 0, 1},  // IntDictionary
+    };
     tevWord x = own(makeNum(1));
-    CharDictionary_charDictAdd(d, "k", x);
-    spyCalls[DictFind] = 0;
-    EXPECT_EQ(CharDictionary_charDictFind(d, "k"), x);
-    EXPECT_EQ(CharDictionary_charDictRemove(d, "k"), x);
-    EXPECT_EQ(spyCalls[DictFind], 2);
+    for (auto &c : cases) {
+        tevWord d = newSpy(c.spy);
+        bool chars = c.spy == DictFind;
+        auto find = [&] { return chars ? CharDictionary_charDictFind(d, "k") : IntDictionary_intDictFind(d, 7); };
+        auto remove = [&] { return chars ? CharDictionary_charDictRemove(d, "k") : IntDictionary_intDictRemove(d, 7); };
+        if (chars) CharDictionary_charDictAdd(d, "k", x);
+        else IntDictionary_intDictAdd(d, 7, x);
+        spyCalls[c.spy] = 0;
+        EXPECT_EQ(find(), x) << spyRows[c.spy].name;
+        EXPECT_EQ(spyCalls[c.spy], c.byFind) << spyRows[c.spy].name;
+        EXPECT_EQ(remove(), x) << spyRows[c.spy].name;
+        EXPECT_EQ(spyCalls[c.spy], c.byFind + c.byRemove) << spyRows[c.spy].name;
+        EXPECT_EQ(find(), 0u) << spyRows[c.spy].name;
+        release(d);
+    }
+}
+
+// Lookups search by value over the library's own entries and keys only: an
+// entry of a client class in the chain gets its dictMatch, as many times as
+// the search with a key object asks it (dictRemove searches twice).
+TEST_F(FastPathTest, LookupsAskClientEntriesInTheChain) {
+    tevWord d = TEVClass_tevNew(IntDictionaryNewClass(2, 1));
+    ASSERT_EQ(Dictionary_dictSetSize(d, 7), 0);
+    tevWord x = own(makeNum(1)), y = own(makeNum(2));
+    auto fileClientEntry = [&] {  // key 5, bucket 5, behind what the bucket holds
+        tevWord *buckets = reinterpret_cast<tevWord *>(*Dictionary_get_a(d));
+        tevWord e = newSpy(EntryMatch);
+        dictObject_dictSetKey(e, dictKeyIntNew(5));
+        dictObject_dictSetObject(e, x);
+        dictObject_dictSetNext(e, buckets[5]);
+        buckets[5] = e;
+    };
+    fileClientEntry();
+    ASSERT_EQ(IntDictionary_intDictAdd(d, 12, y), y);  // bucket 5 too, at the head
+    tevWord five = dictKeyIntNew(5), nineteen = dictKeyIntNew(19);
+    struct { const char *what; std::function<tevWord()> op; tevWord answer; long matches; } cases[] = {
+        {"find 12, the head", [&] { return IntDictionary_intDictFind(d, 12); }, y, 0},
+        {"find 5", [&] { return IntDictionary_intDictFind(d, 5); }, x, 1},
+        {"find 19, absent", [&] { return IntDictionary_intDictFind(d, 19); }, 0, 1},
+        {"dictFind key 5", [&] { return Dictionary_dictFind(d, five); }, x, 1},
+        {"remove 19", [&] { return IntDictionary_intDictRemove(d, 19); }, 0, 1},
+        {"dictRemove key 19", [&] { return Dictionary_dictRemove(d, nineteen); }, 0, 1},
+        {"remove 5", [&] { return IntDictionary_intDictRemove(d, 5); }, x, 2},
+        {"find 5, removed", [&] { return IntDictionary_intDictFind(d, 5); }, 0, 0},
+    };
+    for (auto &c : cases) {
+        spyCalls[EntryMatch] = 0;
+        EXPECT_EQ(c.op(), c.answer) << c.what;
+        EXPECT_EQ(spyCalls[EntryMatch], c.matches) << c.what;
+    }
+    fileClientEntry();
+    spyCalls[EntryMatch] = 0;
+    EXPECT_EQ(Dictionary_dictRemove(d, five), x);
+    EXPECT_EQ(spyCalls[EntryMatch], 2);
+    release(five);
+    release(nineteen);
     release(d);
 }
 
@@ -318,7 +381,8 @@ TEST_F(FastPathTest, KeysOfClientClassesAreComparedThroughTheirMethods) {
     EXPECT_EQ(spyCalls[CharKeyCompare], 2);  // "ba" first: the newest heads the chain
     release(probe);
     release(cd);
-    // Stored keys of a client class: the library's lookup key reads them by their getter.
+    // Stored keys of a client class: the library's lookup key reads them by
+    // their getter, once per search (dictRemove searches twice).
     tevWord id = TEVClass_tevNew(IntDictionaryNewClass(2, 1));
     tevWord stored = newSpy(IntKeyGet);
     dictKeyInt_dictSetIntKey(stored, 5);
@@ -326,7 +390,38 @@ TEST_F(FastPathTest, KeysOfClientClassesAreComparedThroughTheirMethods) {
     spyCalls[IntKeyGet] = 0;
     EXPECT_EQ(IntDictionary_intDictFind(id, 5), x);
     EXPECT_EQ(spyCalls[IntKeyGet], 1);
+    EXPECT_EQ(IntDictionary_intDictRemove(id, 5), x);
+    EXPECT_EQ(spyCalls[IntKeyGet], 3);
     release(id);
+    cd = TEVClass_tevNew(CharDictionaryNewClass(2, 1));
+    stored = newSpy(CharKeyGet);
+    dictKeyChar_dictSetCharKey(stored, "ab");
+    ASSERT_EQ(Dictionary_dictAdd(cd, stored, x), x);
+    spyCalls[CharKeyGet] = 0;
+    EXPECT_EQ(CharDictionary_charDictFind(cd, "ab"), x);
+    EXPECT_EQ(spyCalls[CharKeyGet], 1);
+    EXPECT_EQ(CharDictionary_charDictRemove(cd, "ab"), x);
+    EXPECT_EQ(spyCalls[CharKeyGet], 3);
+    release(cd);
+}
+
+// The library's keys are hashed without the call; a client key class's
+// dictHash is asked once per search.
+TEST_F(FastPathTest, KeysOfClientClassesAreHashedThroughTheirMethods) {
+    tevWord x = own(makeNum(1));
+    tevWord d = TEVClass_tevNew(IntDictionaryNewClass(2, 1));
+    ASSERT_EQ(Dictionary_dictSetSize(d, 7), 0);
+    tevWord stored = newSpy(IntKeyHash), probe = newSpy(IntKeyHash);
+    dictKeyInt_dictSetIntKey(stored, 3);
+    dictKeyInt_dictSetIntKey(probe, 3);
+    ASSERT_EQ(Dictionary_dictAdd(d, stored, x), x);
+    EXPECT_EQ(spyCalls[IntKeyHash], 1);
+    EXPECT_EQ(Dictionary_dictFind(d, probe), x);
+    EXPECT_EQ(spyCalls[IntKeyHash], 2);
+    EXPECT_EQ(Dictionary_dictRemove(d, probe), x);
+    EXPECT_EQ(spyCalls[IntKeyHash], 4);  // dictRemove's dictFind, then its own search
+    release(probe);
+    release(d);
 }
 
 // Clearing removes what repeated dictRemoveAny removes, in the same order,
