@@ -125,11 +125,25 @@ inline tevWord classObject(const tevWord *classData, NewClassFn newClass) {
     return cls ? cls : newClass(2, 1);
 }
 
+inline bool isExactly(tevWord obj, const tevWord *ownClassData);
+
+// A class object is exactly TEVClass, whose tevNew is the runtime's: its
+// work runs inline (the class's tevInit is still called unless it is the
+// root's, which does nothing).
 inline tevWord newInstance(const tevWord *classData, NewClassFn newClass) {
-    return TEVClass_tevNew(classObject(classData, newClass));
+    tevWord cls = classObject(classData, newClass);
+    if (isExactly(cls, TEVClassClassData)) return tev::makeInstance(tev::recOf(cls));
+    return TEVClass_tevNew(cls);
 }
 
-inline void release(tevWord obj) { TEVObject_tevFree(obj); }
+// Where obj's class runs the root's tevFree, its work runs inline: the
+// class's tevUninit is still called unless it is the root's.
+inline void release(tevWord obj) {
+#if !KALDO_CHECKED
+    if (obj && tev::tableOf(obj)->owner->rootFree) return tev::releaseInstance(obj);
+#endif
+    TEVObject_tevFree(obj);
+}
 
 // ---- Instance data ------------------------------------------------------
 

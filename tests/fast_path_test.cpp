@@ -39,7 +39,7 @@ struct SpyRow {
 };
 enum Spy {
     ArrayNext, ArrayValue, ListPrevious, SortedValue, SetNext, DictAny, DictRemove, DictFind,
-    CharKeyCompare, IntKeyGet, LinkCurrent, RecordedKey, spyCount
+    CharKeyCompare, IntKeyGet, LinkCurrent, RecordedKey, ObjectInit, ObjectUninit, ObjectFree, spyCount
 };
 const SpyRow spyRows[spyCount] = {
     {"FpArrayNext", "Array", "kupContainer::doNext", kupContainerClassData, 6},
@@ -54,7 +54,16 @@ const SpyRow spyRows[spyCount] = {
     {"FpIntKeyGet", "dictKeyInt", "dictKeyInt::dictGetIntKey", dictKeyIntClassData, 2},
     {"FpLinkCurrent", "contLink", "contLink::getCurrent", contLinkClassData, 5},
     {"FpRecordedKey", "dictKeyInt", "TEVObject::tevUninit", TEVObjectClassData, 2},
+    // Below contObject, which keeps the root's three.
+    {"FpObjectInit", "contObject", "TEVObject::tevInit", TEVObjectClassData, 1},
+    {"FpObjectUninit", "contObject", "TEVObject::tevUninit", TEVObjectClassData, 2},
+    {"FpObjectFree", "contObject", "TEVObject::tevFree", TEVObjectClassData, 3},
 };
+// A class below each of the last three that overrides nothing: it inherits the spy.
+constexpr int firstRootSpy = ObjectInit, rootSpies = spyCount - ObjectInit;
+const char *const heirNames[rootSpies] = {"FpInitHeir", "FpUninitHeir", "FpFreeHeir"};
+tevWord heirData[rootSpies][1], heirCData[rootSpies][2];
+tevClassDescription heirDescriptions[rootSpies];
 tevWord spyData[spyCount][1], spyCData[spyCount][2];
 long spyCalls[spyCount];
 std::vector<int32_t> releasedKeys;  // values of FpRecordedKey keys, in release order
@@ -105,6 +114,11 @@ protected:
             spyCalls[i] = 0;
         }
         ASSERT_NE(tevBuildClass(1, &linkingDescription, 1, 0), 0u);
+        for (int i = 0; i < rootSpies; ++i) {
+            heirDescriptions[i] = {4, heirNames[i], spyRows[firstRootSpy + i].name, 1, 0, 0, 0, 0,
+                                   heirData[i], heirCData[i], 0, nullptr, 0, nullptr};
+            ASSERT_NE(tevBuildClass(1, &heirDescriptions[i], 1, 0), 0u) << heirNames[i];
+        }
         releasedKeys.clear();
         kaldo::test::adoptPermanentBlocks();
     }
@@ -176,6 +190,31 @@ TEST_F(FastPathTest, ListNodesOfAClientClassAreReadThroughTheirMethods) {
     EXPECT_EQ(numValue(List_seqRemoveFirst(l)), 1);
     EXPECT_EQ(spyCalls[LinkCurrent], 1);
     release(l);
+}
+
+// ---- Making and releasing ------------------------------------------------
+
+// The runtime skips tevInit and tevUninit only where the class holds the
+// root's, and the library releases inline only where it holds the root's
+// tevFree: a class that overrides one below contObject (which overrides
+// none), and a class below it that inherits the override, get each call,
+// from a client's tevNew and tevFree and from the library's release.
+TEST_F(FastPathTest, MakingAndReleasingReachOverriddenInitUninitAndFree) {
+    for (int i = 0; i < rootSpies; ++i) {
+        Spy spy = static_cast<Spy>(firstRootSpy + i);
+        for (tevWord cls : {spyData[spy][0], heirData[i][0]}) {
+            spyCalls[spy] = 0;
+            release(TEVClass_tevNew(cls));
+            EXPECT_EQ(spyCalls[spy], 1) << tevClassName(cls);
+            tevWord member = TEVClass_tevNew(cls);
+            tevWord l = TEVClass_tevNew(ListNewClass(2, 1));
+            List_seqAddLast(l, member);
+            List_seqFreeFirst(l);  // the member leaves, then the list releases it
+            EXPECT_EQ(spyCalls[spy], 2) << tevClassName(cls);
+            EXPECT_TRUE(kupContainer_isEmpty(l));
+            release(l);
+        }
+    }
 }
 
 // ---- Set scans -----------------------------------------------------------
