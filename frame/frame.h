@@ -221,13 +221,29 @@ inline bool runs(tevWord obj, tevProc p) {
     return procOf<IntroducerClassData, Slot>(obj) == p;
 }
 
+// The table of the library's class OwnClassData, for comparing objects'
+// headers with it: null before the class is built, and always in the
+// checked build (no object matches it then).
+inline const tev::MethodTable *ownTable(const tevWord *ownClassData) {
+    if constexpr (!fastPaths) return nullptr;
+    tevWord own = tevLoadClassObject(ownClassData);
+    return own ? tev::recOf(own)->table : nullptr;
+}
+
 // Whether obj is an instance of exactly the library's class OwnClassData:
 // its table holds every procedure of that class (0 answers false).
 inline bool isExactly(tevWord obj, const tevWord *ownClassData) {
-    if constexpr (!fastPaths) return false;
-    tevWord own = tevLoadClassObject(ownClassData);
-    return obj && own && tev::tableOf(obj) == tev::recOf(own)->table;
+    const tev::MethodTable *own = ownTable(ownClassData);
+    return obj && own && tev::tableOf(obj) == own;
 }
+
+// Method Slot of Introducer on self, where fn is this file's procedure for
+// it: fn runs directly (and may be inlined) where self's class runs it,
+// otherwise the call goes through self's table and reaches any override.
+#define KALDO_SEND_OWN(Introducer, Slot, fn, self, ...)                               \
+    (kaldo::runs<Introducer##ClassData, Slot>(self, kaldo::proc<&fn>)               \
+         ? fn(self __VA_OPT__(, ) __VA_ARGS__)                                         \
+         : Introducer##_##fn(self __VA_OPT__(, ) __VA_ARGS__))
 
 // ---- Parent implementations --------------------------------------------
 

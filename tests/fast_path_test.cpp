@@ -39,7 +39,8 @@ struct SpyRow {
 };
 enum Spy {
     ArrayNext, ArrayValue, ListPrevious, SortedValue, SetNext, DictAny, DictRemove, DictFind,
-    CharKeyCompare, IntKeyGet, LinkCurrent, RecordedKey, ObjectInit, ObjectUninit, ObjectFree, spyCount
+    CharKeyCompare, IntKeyGet, LinkCurrent, RecordedKey, ListAddAt, ListDelete, ListEmpty,
+    ObjectInit, ObjectUninit, ObjectFree, spyCount
 };
 const SpyRow spyRows[spyCount] = {
     {"FpArrayNext", "Array", "kupContainer::doNext", kupContainerClassData, 6},
@@ -54,6 +55,9 @@ const SpyRow spyRows[spyCount] = {
     {"FpIntKeyGet", "dictKeyInt", "dictKeyInt::dictGetIntKey", dictKeyIntClassData, 2},
     {"FpLinkCurrent", "contLink", "contLink::getCurrent", contLinkClassData, 5},
     {"FpRecordedKey", "dictKeyInt", "TEVObject::tevUninit", TEVObjectClassData, 2},
+    {"FpListAddAt", "List", "List::seqAddAtToken", ListClassData, 21},
+    {"FpListDelete", "List", "List::seqDelete", ListClassData, 23},
+    {"FpListEmpty", "List", "kupContainer::isEmpty", kupContainerClassData, 2},
     // Below contObject, which keeps the root's three.
     {"FpObjectInit", "contObject", "TEVObject::tevInit", TEVObjectClassData, 1},
     {"FpObjectUninit", "contObject", "TEVObject::tevUninit", TEVObjectClassData, 2},
@@ -190,6 +194,25 @@ TEST_F(FastPathTest, ListNodesOfAClientClassAreReadThroughTheirMethods) {
     EXPECT_EQ(numValue(List_seqRemoveFirst(l)), 1);
     EXPECT_EQ(spyCalls[LinkCurrent], 1);
     release(l);
+}
+
+// A List's end operations run its own primitives inline; a subclass that
+// overrides one of them, or isEmpty, gets every call.
+TEST_F(FastPathTest, ListEndsReachOverriddenPrimitivesAndIsEmpty) {
+    struct { Spy spy; long calls; } cases[] = {
+        {ListAddAt, 3},   // one per seqAddLast
+        {ListDelete, 3},  // one per member taken out
+        {ListEmpty, 4},   // every seqRemoveFirst asks first
+    };
+    std::vector<tevWord> m = nums(3);
+    for (auto &c : cases) {
+        tevWord l = newSpy(c.spy);
+        for (tevWord x : m) EXPECT_NE(List_seqAddLast(l, x), 0u) << spyRows[c.spy].name;
+        for (tevWord x : m) EXPECT_EQ(List_seqRemoveFirst(l), x) << spyRows[c.spy].name;
+        EXPECT_EQ(List_seqRemoveFirst(l), 0u) << spyRows[c.spy].name;
+        EXPECT_EQ(spyCalls[c.spy], c.calls) << spyRows[c.spy].name;
+        release(l);
+    }
 }
 
 // ---- Making and releasing ------------------------------------------------
