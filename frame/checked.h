@@ -71,9 +71,9 @@ inline void own(tevWord obj, tevWord owner) { tev::tagOf(obj) = owner; }
 
 #else
 
-// Names self and value unevaluated, so a procedure that reads them only in
+// Names their arguments unevaluated, so a procedure that reads them only in
 // its checks compiles without warnings.
 #define KALDO_CHECK(why, self, method, value) ((void)sizeof(self), (void)sizeof(value))
-#define KALDO_OWN(obj, owner) ((void)0)
+#define KALDO_OWN(obj, owner) ((void)sizeof(obj), (void)sizeof(owner))
 
 #endif

@@ -125,11 +125,25 @@ inline tevWord classObject(const tevWord *classData, NewClassFn newClass) {
     return cls ? cls : newClass(2, 1);
 }
 
+inline bool isExactly(tevWord obj, const tevWord *ownClassData);
+
+// A class object is exactly TEVClass, whose tevNew is the runtime's: its
+// work runs inline (the class's tevInit is still called unless it is the
+// root's, which does nothing).
 inline tevWord newInstance(const tevWord *classData, NewClassFn newClass) {
-    return TEVClass_tevNew(classObject(classData, newClass));
+    tevWord cls = classObject(classData, newClass);
+    if (isExactly(cls, TEVClassClassData)) return tev::makeInstance(tev::recOf(cls));
+    return TEVClass_tevNew(cls);
 }
 
-inline void release(tevWord obj) { TEVObject_tevFree(obj); }
+// Where obj's class runs the root's tevFree, its work runs inline: the
+// class's tevUninit is still called unless it is the root's.
+inline void release(tevWord obj) {
+#if !KALDO_CHECKED
+    if (obj && tev::tableOf(obj)->owner->rootFree) return tev::releaseInstance(obj);
+#endif
+    TEVObject_tevFree(obj);
+}
 
 // ---- Instance data ------------------------------------------------------
 
@@ -207,9 +221,11 @@ inline bool runs(tevWord obj, tevProc p) {
     return procOf<IntroducerClassData, Slot>(obj) == p;
 }
 
-// The method table of the library's class OwnClassData, or null while it
-// is unbuilt (or being built by another thread).
+// The table of the library's class OwnClassData, for comparing objects'
+// headers with it: null before the class is built, and always in the
+// checked build (no object matches it then).
 inline const tev::MethodTable *ownTable(const tevWord *ownClassData) {
+    if constexpr (!fastPaths) return nullptr;
     tevWord own = tevLoadClassObject(ownClassData);
     return own ? tev::recOf(own)->table : nullptr;
 }
@@ -217,10 +233,17 @@ inline const tev::MethodTable *ownTable(const tevWord *ownClassData) {
 // Whether obj is an instance of exactly the library's class OwnClassData:
 // its table holds every procedure of that class (0 answers false).
 inline bool isExactly(tevWord obj, const tevWord *ownClassData) {
-    if constexpr (!fastPaths) return false;
     const tev::MethodTable *own = ownTable(ownClassData);
     return obj && own && tev::tableOf(obj) == own;
 }
+
+// Method Slot of Introducer on self, where fn is this file's procedure for
+// it: fn runs directly (and may be inlined) where self's class runs it,
+// otherwise the call goes through self's table and reaches any override.
+#define KALDO_SEND_OWN(Introducer, Slot, fn, self, ...)                               \
+    (kaldo::runs<Introducer##ClassData, Slot>(self, kaldo::proc<&fn>)               \
+         ? fn(self __VA_OPT__(, ) __VA_ARGS__)                                         \
+         : Introducer##_##fn(self __VA_OPT__(, ) __VA_ARGS__))
 
 // ---- Parent implementations --------------------------------------------
 

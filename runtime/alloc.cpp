@@ -26,11 +26,11 @@ namespace {
 #ifdef TEV_MIMALLOC
 inline void *sysAlloc(size_t bytes) { return mi_malloc(bytes); }
 inline void *sysRealloc(void *block, size_t bytes) { return mi_realloc(block, bytes); }
-inline void sysFree(void *block) { mi_free(block); }
+constexpr void (*sysFree)(void *) = mi_free;
 #else
 inline void *sysAlloc(size_t bytes) { return std::malloc(bytes); }
 inline void *sysRealloc(void *block, size_t bytes) { return std::realloc(block, bytes); }
-inline void sysFree(void *block) { std::free(block); }
+constexpr void (*sysFree)(void *) = ::free;
 #endif
 
 // Size 0 asks for a block of 1, so that no answer is null.
@@ -48,11 +48,12 @@ void *defaultRealloc(void *block, size_t bytes) {
 
 }  // namespace
 
-void tev::defaultFree(void *block) { sysFree(block); }
+// Releasing cannot fail: no wrapper between the pointer and the allocator.
+void (*const tev::defaultFree)(void *) = sysFree;
 
 #define TEV_DATA TEV_EXPORT
 extern "C" {
 TEV_DATA void *(*tevMemAlloc)(size_t) = defaultAlloc;
 TEV_DATA void *(*tevMemRealloc)(void *, size_t) = defaultRealloc;
-TEV_DATA void (*tevMemFree)(void *) = tev::defaultFree;
+TEV_DATA void (*tevMemFree)(void *) = sysFree;
 }

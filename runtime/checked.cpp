@@ -30,7 +30,6 @@ using tev::ClassRec;
 namespace {
 
 constexpr size_t heldBlocks = size_t{1} << 14;
-constexpr size_t freeIndex = 2;  // TEVObject's slot 3, tevFree
 constexpr tevWord poison = static_cast<tevWord>(0xdeaddeaddeaddeadull);
 
 inline tevWord word(const void *p) { return reinterpret_cast<tevWord>(p); }
@@ -47,7 +46,7 @@ tevWord releasedProc(tevWord self, tevWord, tevWord, tevWord) {
     const auto *c = reinterpret_cast<const ClassRec *>(reinterpret_cast<tevWord *>(self)[1]);
     const char *cls = c->name;
     const char *name = methodName(c, I);
-    if (I == freeIndex)
+    if (I == tev::freeIndex)
         std::fprintf(stderr, "tev: %s::tevFree: object 0x%lx released twice\n", cls,
                      static_cast<unsigned long>(self));
     else if (name)

@@ -234,6 +234,9 @@ bool descriptionIsSound(const tevClassDescription *d) {
 }
 
 tevWord answerNothing(tevWord, tevWord, tevWord, tevWord) { return 0; }
+tevWord objectInit(tevWord, tevWord, tevWord, tevWord);
+tevWord objectUninit(tevWord, tevWord, tevWord, tevWord);
+tevWord objectFree(tevWord, tevWord, tevWord, tevWord);
 
 ClassRec *classRecOfTEVClass;
 
@@ -336,6 +339,9 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     c->firstIndex = first;
     c->dataOffset = offset;
     c->instanceSize = instanceSize;
+    c->rootInit = table->proc[tev::initIndex] == objectInit;
+    c->rootUninit = table->proc[tev::uninitIndex] == objectUninit;
+    c->rootFree = table->proc[tev::freeIndex] == objectFree;
     table->owner = c;
     nextIndex = first + slots;
 
@@ -353,11 +359,11 @@ tevWord objectInit(tevWord, tevWord, tevWord, tevWord) { return 0; }
 tevWord objectUninit(tevWord, tevWord, tevWord, tevWord) { return 0; }
 
 tevWord objectFree(tevWord self, tevWord, tevWord, tevWord) {
-    TEVObject_tevUninit(self);
 #if KALDO_CHECKED
+    TEVObject_tevUninit(self);
     tev::holdBack(self);
 #else
-    tev::memFree(reinterpret_cast<void *>(self));
+    tev::releaseInstance(self);
 #endif
     return 0;
 }
@@ -365,13 +371,7 @@ tevWord objectFree(tevWord self, tevWord, tevWord, tevWord) {
 tevWord classNew(tevWord self, tevWord, tevWord, tevWord) {
     ClassRec *c = recOf(self);
     if (c == classRecOfTEVClass) return 0;  // class objects come from tevBuildClass only
-    size_t bytes = c->instanceSize + tev::hiddenBytes;
-    void *block = tev::memAlloc(bytes);
-    std::memset(block, 0, bytes);
-    *static_cast<MethodTable **>(block) = c->table;
-    tevWord obj = word(block);
-    TEVObject_tevInit(obj);
-    return obj;
+    return tev::makeInstance(c);
 }
 
 // Class objects last as long as the process.

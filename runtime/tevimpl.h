@@ -60,6 +60,12 @@ struct ClassRec {
     ClassRec *nextBuilt;   // registry of built classes
     MethodTable *table;
     uint32_t firstIndex;   // table index of this class's slot 1
+    // Decided when the class is built: its table holds the root's own
+    // tevInit / tevUninit, which do nothing, so making and releasing an
+    // instance may skip the call. Any other procedure there is called.
+    bool rootInit;
+    bool rootUninit;
+    bool rootFree;  // the root's tevFree: tevUninit, then the block back
     size_t dataOffset;     // bytes from the object's start to its data
     size_t instanceSize;   // bytes of a whole instance
     const tevWord *classData;  // the class's exported table: a repeated build names it
@@ -68,6 +74,10 @@ struct ClassRec {
     uint32_t depth;            // 0 for TEVObject
     ClassRec *const *ancestors;  // [depth + 1]: the ancestor at each depth, this last
 };
+
+// TEVObject is built first: its slots tevInit, tevUninit and tevFree take
+// indices 0, 1 and 2 of every table.
+enum : uint32_t { initIndex = 0, uninitIndex = 1, freeIndex = 2 };
 
 inline MethodTable *tableOf(tevWord obj) { return *reinterpret_cast<MethodTable **>(obj); }
 inline ClassRec *recOf(tevWord cls) { return reinterpret_cast<ClassRec *>(cls); }
@@ -95,8 +105,9 @@ inline void *memRealloc(void *block, size_t bytes) {
 }
 inline void memFree(void *block) { tevMemFree(block); }
 
-// The default tevMemFree (runtime/alloc.cpp).
-void defaultFree(void *block);
+// The default tevMemFree (runtime/alloc.cpp): the system allocator's own
+// release, installed with no layer in between.
+extern void (*const defaultFree)(void *block);
 
 #if KALDO_CHECKED
 // Checked build. Every instance has one hidden word after its instance
@@ -116,6 +127,34 @@ inline tevWord &tagOf(tevWord obj) {
 void holdBack(tevWord obj);
 #else
 constexpr size_t hiddenBytes = 0;
+#endif
+
+// TEVClass's tevNew for class c (not TEVClass itself): a block of the
+// instance's size, zero-filled, its header, then the most derived tevInit
+// straight through the class's table, unless that is the root's.
+inline tevWord makeInstance(const ClassRec *c) {
+    size_t words = (c->instanceSize + hiddenBytes) / sizeof(tevWord);
+    auto *w = static_cast<tevWord *>(memAlloc(words * sizeof(tevWord)));
+    w[0] = reinterpret_cast<tevWord>(c->table);
+    // Instances are a few words: a loop of stores, not a call of memset.
+    for (size_t i = 1; i < words; ++i) {
+        w[i] = 0;
+        __asm__("" : "+r"(i));
+    }
+    tevWord obj = reinterpret_cast<tevWord>(w);
+    if (!c->rootInit) c->table->proc[initIndex](obj, 0, 0, 0);
+    return obj;
+}
+
+#if !KALDO_CHECKED
+// TEVObject's tevFree for obj, not 0: the most derived tevUninit straight
+// through obj's table, unless that is the root's, then the block goes back.
+// (The checked build poisons and holds the block back instead.)
+inline void releaseInstance(tevWord obj) {
+    const MethodTable *t = tableOf(obj);
+    if (!t->owner->rootUninit) t->proc[uninitIndex](obj, 0, 0, 0);
+    memFree(reinterpret_cast<void *>(obj));
+}
 #endif
 
 }  // namespace tev

@@ -15,6 +15,7 @@
 
 namespace {
 
+using kaldo::LinkData;
 using kaldo::ListData;
 namespace link = kaldo::link;
 
@@ -81,9 +82,18 @@ void tevUninit(tevWord self) {
 
 // ---- The two primitives and the lookups ----------------------------------
 
-tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
-    KALDO_CHECK(badToken(self, token), self, "seqAddAtToken", token);
-    if (token == 0 || token == tail(self) || link::isDead(token)) return 0;
+// The two primitives read and write the nodes next to the change in place
+// when they are exactly contLink, the nodes the list makes itself (their
+// table is read once); any other node, or a dead one, takes the general
+// way below, out of line, through the nodes' methods.
+
+// The data of node n when it is exactly contLink, whose table is `links`.
+LinkData *ownLink(tevWord n, const tev::MethodTable *links) {
+    return n && links && tev::tableOf(n) == links ? KALDO_DATA(contLink, LinkData, n) : nullptr;
+}
+
+[[gnu::noinline]] tevWord linkAfter(tevWord self, tevWord obj, tevWord token) {
+    if (link::isDead(token)) return 0;
     tevWord node = KALDO_NEW(contLink);
     KALDO_OWN(node, self);
     tevWord s = link::next(token);
@@ -93,14 +103,43 @@ tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
     return node;
 }
 
-tevWord seqDelete(tevWord self, tevWord token) {
-    KALDO_CHECK(badToken(self, token, true), self, "seqDelete", token);
-    if (token == 0 || isEndNode(self, token) || link::isDead(token)) return 0;
+[[gnu::noinline]] tevWord unlink(tevWord self, tevWord token) {
+    if (link::isDead(token)) return 0;
     tevWord p = link::previous(token);
     tevWord s = link::next(token);
     tevWord m = link::current(token);
     link::setPrevious(s, p);
     link::setNext(p, s);
+    link::retire(self, token);
+    return m;
+}
+
+tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
+    KALDO_CHECK(badToken(self, token), self, "seqAddAtToken", token);
+    if (token == 0 || token == tail(self)) return 0;
+    const tev::MethodTable *links = kaldo::ownTable(contLinkClassData);
+    LinkData *t = ownLink(token, links);
+    LinkData *s = t && t->previous != link::deadMark ? ownLink(t->next, links) : nullptr;
+    if (!s) return linkAfter(self, obj, token);
+    tevWord node = KALDO_NEW(contLink);
+    KALDO_OWN(node, self);
+    *KALDO_DATA(contLink, LinkData, node) = LinkData{obj, token, t->next};
+    s->previous = node;
+    t->next = node;
+    return node;
+}
+
+tevWord seqDelete(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token, true), self, "seqDelete", token);
+    if (token == 0 || isEndNode(self, token)) return 0;
+    const tev::MethodTable *links = kaldo::ownTable(contLinkClassData);
+    LinkData *t = ownLink(token, links);
+    LinkData *p = t && t->previous != link::deadMark ? ownLink(t->previous, links) : nullptr;
+    LinkData *s = p ? ownLink(t->next, links) : nullptr;
+    if (!s) return unlink(self, token);
+    tevWord m = t->current;
+    s->previous = t->previous;
+    p->next = t->next;
     link::retire(self, token);
     return m;
 }
@@ -121,10 +160,12 @@ tevWord seqTokenAt(tevWord self, int32_t position) {
 
 // ---- Adding one member -------------------------------------------------
 
+int32_t isEmpty(tevWord self);
+
 tevWord seqAddFirst(tevWord self, tevWord obj) { return List_seqAddAtToken(self, obj, head(self)); }
 
 tevWord seqAddLast(tevWord self, tevWord obj) {
-    return List_seqAddAtToken(self, obj, link::previous(tail(self)));
+    return KALDO_SEND_OWN(List, 21, seqAddAtToken, self, obj, link::previous(tail(self)));
 }
 
 tevWord seqAddAfter(tevWord self, tevWord obj, tevWord existing) {
@@ -176,8 +217,8 @@ int32_t seqAddAllAt(tevWord self, tevWord other, int32_t position) {
 // ---- Taking one member out -----------------------------------------------
 
 tevWord seqRemoveFirst(tevWord self) {
-    if (kupContainer_isEmpty(self)) return 0;
-    return List_seqDelete(self, link::next(head(self)));
+    if (KALDO_SEND_OWN(kupContainer, 2, isEmpty, self)) return 0;
+    return KALDO_SEND_OWN(List, 23, seqDelete, self, link::next(head(self)));
 }
 
 tevWord seqRemoveLast(tevWord self) {

@@ -43,7 +43,8 @@ struct SpyRow {
 enum Spy {
     ArrayNext, ArrayValue, ListPrevious, SortedValue, SetNext, DictAny, DictRemove, DictFind,
     IntDictFind, EntryMatch, CharKeyCompare, IntKeyGet, CharKeyGet, IntKeyHash, LinkCurrent,
-    RecordedKey, SameProbe, SetFind, SetIsMember, SetRemoveAny, spyCount
+    RecordedKey, SameProbe, SetFind, SetIsMember, SetRemoveAny, ListAddAt, ListDelete, ListEmpty,
+    ObjectInit, ObjectUninit, ObjectFree, spyCount  // the root's three last
 };
 const SpyRow spyRows[spyCount] = {
     {"FpArrayNext", "Array", "kupContainer::doNext", kupContainerClassData, 6},
@@ -66,7 +67,19 @@ const SpyRow spyRows[spyCount] = {
     {"FpSetFind", "Set", "Set::setFind", SetClassData, 11},
     {"FpSetIsMember", "Set", "kupContainer::isMember", kupContainerClassData, 3},
     {"FpSetRemoveAny", "Set", "Set::setRemoveAny", SetClassData, 3},
+    {"FpListAddAt", "List", "List::seqAddAtToken", ListClassData, 21},
+    {"FpListDelete", "List", "List::seqDelete", ListClassData, 23},
+    {"FpListEmpty", "List", "kupContainer::isEmpty", kupContainerClassData, 2},
+    // Below contObject, which keeps the root's three.
+    {"FpObjectInit", "contObject", "TEVObject::tevInit", TEVObjectClassData, 1},
+    {"FpObjectUninit", "contObject", "TEVObject::tevUninit", TEVObjectClassData, 2},
+    {"FpObjectFree", "contObject", "TEVObject::tevFree", TEVObjectClassData, 3},
 };
+// A class below each of the last three that overrides nothing: it inherits the spy.
+constexpr int firstRootSpy = ObjectInit, rootSpies = spyCount - ObjectInit;
+const char *const heirNames[rootSpies] = {"FpInitHeir", "FpUninitHeir", "FpFreeHeir"};
+tevWord heirData[rootSpies][1], heirCData[rootSpies][2];
+tevClassDescription heirDescriptions[rootSpies];
 tevWord spyData[spyCount][1], spyCData[spyCount][2];
 long spyCalls[spyCount];
 std::vector<int32_t> releasedKeys;  // values of FpRecordedKey keys, in release order
@@ -138,6 +151,11 @@ protected:
         }
         ASSERT_NE(tevBuildClass(1, &linkingDescription, 1, 0), 0u);
         ASSERT_NE(tevBuildClass(1, &linkingSetDescription, 1, 0), 0u);
+        for (int i = 0; i < rootSpies; ++i) {
+            heirDescriptions[i] = {4, heirNames[i], spyRows[firstRootSpy + i].name, 1, 0, 0, 0, 0,
+                                   heirData[i], heirCData[i], 0, nullptr, 0, nullptr};
+            ASSERT_NE(tevBuildClass(1, &heirDescriptions[i], 1, 0), 0u) << heirNames[i];
+        }
         releasedKeys.clear();
         compared.clear();
         kaldo::test::adoptPermanentBlocks();
@@ -222,6 +240,50 @@ TEST_F(FastPathTest, ListNodesOfAClientClassAreReadThroughTheirMethods) {
     EXPECT_EQ(walk(plain, true), (std::vector<int32_t>{1, 3, 2}));
     EXPECT_EQ(spyCalls[LinkCurrent], 1);
     release(plain);  // its nodes, the client's one included
+}
+
+// A List's end operations run its own primitives inline; a subclass that
+// overrides one of them, or isEmpty, gets every call.
+TEST_F(FastPathTest, ListEndsReachOverriddenPrimitivesAndIsEmpty) {
+    struct { Spy spy; long calls; } cases[] = {
+        {ListAddAt, 3},   // one per seqAddLast
+        {ListDelete, 3},  // one per member taken out
+        {ListEmpty, 4},   // every seqRemoveFirst asks first
+    };
+    std::vector<tevWord> m = nums(3);
+    for (auto &c : cases) {
+        tevWord l = newSpy(c.spy);
+        for (tevWord x : m) EXPECT_NE(List_seqAddLast(l, x), 0u) << spyRows[c.spy].name;
+        for (tevWord x : m) EXPECT_EQ(List_seqRemoveFirst(l), x) << spyRows[c.spy].name;
+        EXPECT_EQ(List_seqRemoveFirst(l), 0u) << spyRows[c.spy].name;
+        EXPECT_EQ(spyCalls[c.spy], c.calls) << spyRows[c.spy].name;
+        release(l);
+    }
+}
+
+// ---- Making and releasing ------------------------------------------------
+
+// The runtime skips tevInit and tevUninit only where the class holds the
+// root's, and the library releases inline only where it holds the root's
+// tevFree: a class that overrides one below contObject (which overrides
+// none), and a class below it that inherits the override, get each call,
+// from a client's tevNew and tevFree and from the library's release.
+TEST_F(FastPathTest, MakingAndReleasingReachOverriddenInitUninitAndFree) {
+    for (int i = 0; i < rootSpies; ++i) {
+        Spy spy = static_cast<Spy>(firstRootSpy + i);
+        for (tevWord cls : {spyData[spy][0], heirData[i][0]}) {
+            spyCalls[spy] = 0;
+            release(TEVClass_tevNew(cls));
+            EXPECT_EQ(spyCalls[spy], 1) << tevClassName(cls);
+            tevWord member = TEVClass_tevNew(cls);
+            tevWord l = TEVClass_tevNew(ListNewClass(2, 1));
+            List_seqAddLast(l, member);
+            List_seqFreeFirst(l);  // the member leaves, then the list releases it
+            EXPECT_EQ(spyCalls[spy], 2) << tevClassName(cls);
+            EXPECT_TRUE(kupContainer_isEmpty(l));
+            release(l);
+        }
+    }
 }
 
 // ---- Set scans -----------------------------------------------------------
