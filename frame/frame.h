@@ -10,9 +10,11 @@
 //  * kaldo::forwardToParent<...>
 //                         an override that hands the call to the parent.
 //  * KALDO_DATA           a class's instance data, at its fixed offset.
-//  * kaldo::runs / runsOwn / isExactly
+//  * kaldo::runs / runsOwn / isExactly / ownTable
 //                         whether an object runs the library's own
 //                         procedure, for the fast paths (layouts.h).
+//  * KALDO_SEND_OWN       a method call that runs this file's procedure
+//                         inline where the receiver's table holds it.
 //  * tev::memAlloc, tev::memRealloc, tev::memFree (tevimpl.h)
 //                         the allocator, checked: every block goes through them.
 //
