@@ -162,20 +162,37 @@ struct CharValue {
     bool equals(const KeyCharData &stored) const { return compareChars(value, stored.charKey) == 0; }
 };
 
+// f(the value of key) when key is exactly dictKeyInt or dictKeyChar, with
+// f answering whether it settled the question; false for any other key.
+template <class F>
+inline bool withValue(tevWord key, F f) {
+    if (const KeyIntData *k = IntValue::of(key)) return f(IntValue::in(*k));
+    if (const KeyCharData *k = CharValue::of(key)) return f(CharValue::in(*k));
+    return false;
+}
+
 // dictKey_dictHash(key, size), without the call for those keys.
 inline int32_t hash(tevWord key, int32_t size) {
-    if (const KeyIntData *k = IntValue::of(key)) return IntValue::in(*k).bucket(size);
-    if (const KeyCharData *k = CharValue::of(key)) return CharValue::in(*k).bucket(size);
+    int32_t h = 0;
+    auto byValue = [&](const auto &v) {
+        h = v.bucket(size);
+        return true;
+    };
+    if (withValue(key, byValue)) return h;
     return dictKey_dictHash(key, size);
 }
 
 // dictKey_dictCompare(key, stored) == 0, without the calls when both keys
 // are exactly dictKeyChar or exactly dictKeyInt.
 inline bool equal(tevWord key, tevWord stored) {
-    if (const KeyCharData *a = CharValue::of(key))
-        if (const KeyCharData *b = CharValue::of(stored)) return CharValue::in(*a).equals(*b);
-    if (const KeyIntData *a = IntValue::of(key))
-        if (const KeyIntData *b = IntValue::of(stored)) return IntValue::in(*a).equals(*b);
+    bool same = false;
+    auto byValue = [&](const auto &v) {
+        const auto *b = std::decay_t<decltype(v)>::of(stored);  // stored of v's class
+        if (!b) return false;
+        same = v.equals(*b);
+        return true;
+    };
+    if (withValue(key, byValue)) return same;
     return dictKey_dictCompare(key, stored) == 0;
 }
 

@@ -78,18 +78,10 @@ void makeTable(DictData *d, int32_t size) {
 
 // ---- Searches ------------------------------------------------------------
 
-// f(value of key) when key is exactly dictKeyInt or dictKeyChar, else false.
-template <class F>
-bool byValue(tevWord key, F f) {
-    if (const auto *k = keys::IntValue::of(key)) return f(keys::IntValue::in(*k));
-    if (const auto *k = keys::CharValue::of(key)) return f(keys::CharValue::in(*k));
-    return false;
-}
-
 // The first entry of the chain from *head whose dictMatch of the key holds, or 0.
 tevWord searchChain(tevWord *head, tevWord key) {
     tevWord e = 0;
-    if (byValue(key, [&](const auto &v) {
+    if (keys::withValue(key, [&](const auto &v) {
             tevWord *link = head;
             Met m = kaldo::dict::searchPlain(link, v);
             e = m == Met::Found ? *link : 0;
@@ -169,7 +161,7 @@ tevWord dictRemove(tevWord self, tevWord key) {
     KALDO_CHECK(badKey(self, key), self, "dictRemove", key);
     if (!key) return 0;
     kaldo::dict::Answer a{0, false};
-    if (kaldo::dict::runsOwnLookup(self, false) && byValue(key, [&](const auto &v) {
+    if (kaldo::dict::runsOwnLookup(self, false) && keys::withValue(key, [&](const auto &v) {
             a = kaldo::dict::removeByValue(self, v);
             return a.answered;
         }))
