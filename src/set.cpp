@@ -28,16 +28,6 @@ const char *badToken(tevWord self, tevWord token) {
 }
 #endif
 
-// The receiver's method Slot of Introducer: Own, this class's procedure for
-// it, run here when the receiver's table holds it, else Sent, the call
-// through the table. For the calls made once per search or per node
-// (setAdd's isMember, isMember's setFind, tevUninit's setRemoveAny).
-template <const tevWord *Introducer, int Slot, auto Own, auto Sent, class... A>
-auto callOwn(tevWord self, A... a) {
-    if (kaldo::runs<Introducer, Slot>(self, kaldo::proc<Own>)) return Own(self, a...);
-    return Sent(self, a...);
-}
-
 // ---- Chain --------------------------------------------------------------
 
 bool held(tevWord self, tevWord obj);  // the receiver's isMember
@@ -151,7 +141,7 @@ void setClear(tevWord self) {
 }
 
 void tevUninit(tevWord self) {
-    while (callOwn<SetClassData, 3, &setRemoveAny, &Set_setRemoveAny>(self)) {
+    while (KALDO_SEND_OWN(Set, 3, setRemoveAny, self)) {
     }
 }
 
@@ -198,11 +188,11 @@ tevWord setFind(tevWord self, tevWord obj) {
 
 int32_t isMember(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "isMember", obj);
-    return callOwn<SetClassData, 11, &setFind, &Set_setFind>(self, obj) ? 1 : 0;
+    return KALDO_SEND_OWN(Set, 11, setFind, self, obj) ? 1 : 0;
 }
 
 bool held(tevWord self, tevWord obj) {
-    return callOwn<kupContainerClassData, 3, &isMember, &kupContainer_isMember>(self, obj);
+    return KALDO_SEND_OWN(kupContainer, 3, isMember, self, obj);
 }
 
 int32_t setRemove(tevWord self, tevWord obj) {
