@@ -10,7 +10,7 @@
 //  * kaldo::forwardToParent<...>
 //                         an override that hands the call to the parent.
 //  * KALDO_DATA           a class's instance data, at its fixed offset.
-//  * kaldo::runs / runsOwn / isExactly / ownTable
+//  * kaldo::runs / runsOwn / KALDO_IS_EXACTLY / kindOf
 //                         whether an object runs the library's own
 //                         procedure, for the fast paths (layouts.h).
 //  * KALDO_SEND_OWN       a method call that runs this file's procedure
@@ -56,6 +56,10 @@
     }
 
 namespace kaldo {
+
+// The checked build runs every procedure itself, so that its checks see
+// every call: it has no fast paths.
+inline constexpr bool fastPaths = !KALDO_CHECKED;
 
 // ---- Words --------------------------------------------------------------
 
@@ -127,14 +131,14 @@ inline tevWord classObject(const tevWord *classData, NewClassFn newClass) {
     return cls ? cls : newClass(2, 1);
 }
 
-inline bool isExactly(tevWord obj, const tevWord *ownClassData);
+inline bool isExactly(tevWord obj, uint32_t kind);
 
 // A class object is exactly TEVClass, whose tevNew is the runtime's: its
 // work runs inline (the class's tevInit is still called unless it is the
 // root's, which does nothing).
 inline tevWord newInstance(const tevWord *classData, NewClassFn newClass) {
     tevWord cls = classObject(classData, newClass);
-    if (isExactly(cls, TEVClassClassData)) return tev::makeInstance(tev::recOf(cls));
+    if (isExactly(cls, tev::kindTEVClass)) return tev::makeInstance(tev::recOf(cls));
     return TEVClass_tevNew(cls);
 }
 
@@ -198,11 +202,38 @@ inline tevWord checkedLayout(tevWord cls, size_t offset, const char *className) 
     return cls;
 }
 
-// ---- Own procedures -----------------------------------------------------
+// ---- Kinds: the library's own classes, told by one load ----------------
 
-// The checked build runs every procedure itself, so that its checks see
-// every call: it has no fast paths.
-inline constexpr bool fastPaths = !KALDO_CHECKED;
+// The kind of the library's class `name`: 2 + its row of the class table
+// (1 is the runtime's TEVClass, 0 no class of ours).
+consteval uint32_t classKind(std::string_view name) {
+    return 2 + static_cast<uint32_t>(&classRow(name) - classRows);
+}
+
+// The kind of obj's table (obj not 0): classKind(X) where obj is exactly an
+// instance of X, whose table holds all of X's own procedures; 0 for a
+// subclass or a client's class, which may override any of them, and always
+// in the checked build.
+inline uint32_t kindOf(tevWord obj) {
+    if constexpr (!fastPaths) return 0;
+    return tev::kindOf(tev::tableOf(obj));
+}
+
+// Whether obj is an instance of exactly the class of that kind (0 answers
+// false). A class just built by another thread may still answer false.
+inline bool isExactly(tevWord obj, uint32_t kind) { return obj && kindOf(obj) == kind; }
+#define KALDO_IS_EXACTLY(Cls, obj) kaldo::isExactly(obj, kaldo::classKind(#Cls))
+
+// Cls's NewClass marks the table of the class it built with its kind,
+// once; until then its instances take the general paths.
+inline tevWord markedKind(tevWord cls, const tevWord *classData, uint32_t kind) {
+    if (!cls || tev::recOf(cls)->classData != classData) return cls;
+    tev::MethodTable *table = tev::recOf(cls)->table;
+    if (tev::kindOf(table) != kind) tev::setKind(table, kind);
+    return cls;
+}
+
+// ---- Own procedures -----------------------------------------------------
 
 // Whether obj's class runs, for method Slot of IntroducerClassData, the
 // procedure that the library's class OwnClassData runs: then the library
@@ -221,22 +252,6 @@ template <const tevWord *IntroducerClassData, int Slot>
 inline bool runs(tevWord obj, tevProc p) {
     if constexpr (!fastPaths) return false;
     return procOf<IntroducerClassData, Slot>(obj) == p;
-}
-
-// The table of the library's class OwnClassData, for comparing objects'
-// headers with it: null before the class is built, and always in the
-// checked build (no object matches it then).
-inline const tev::MethodTable *ownTable(const tevWord *ownClassData) {
-    if constexpr (!fastPaths) return nullptr;
-    tevWord own = tevLoadClassObject(ownClassData);
-    return own ? tev::recOf(own)->table : nullptr;
-}
-
-// Whether obj is an instance of exactly the library's class OwnClassData:
-// its table holds every procedure of that class (0 answers false).
-inline bool isExactly(tevWord obj, const tevWord *ownClassData) {
-    const tev::MethodTable *own = ownTable(ownClassData);
-    return obj && own && tev::tableOf(obj) == own;
 }
 
 // Method Slot of Introducer on self, where fn is this file's procedure for
@@ -395,8 +410,9 @@ inline constexpr std::array<tevOverrideDescription, 0> noOverrides{};
         if constexpr (kaldo::isRoot(#Parent)) TEVObjectNewClass(1, 4);                         \
         else Parent##NewClass(2, 1);                                                           \
         static_assert(kaldo::classRow(#Cls).words == (DataWords), "classes.tab's words");     \
-        return kaldo::checkedLayout(tevBuildClass(1, &Cls##Description, major, minor),         \
-                                    kaldo::dataOffset(#Cls), #Cls);                            \
+        tevWord cls = kaldo::checkedLayout(tevBuildClass(1, &Cls##Description, major, minor),  \
+                                           kaldo::dataOffset(#Cls), #Cls);                     \
+        return kaldo::markedKind(cls, Cls##ClassData, kaldo::classKind(#Cls));                \
     }
 
 // The instance data of class Cls in its procedure's receiver self, as D.

@@ -61,7 +61,7 @@ struct DictData {
 
 // The data of obj when it is exactly the library's class Cls, else null.
 #define KALDO_OWN_DATA(Cls, D, obj) \
-    (kaldo::isExactly(obj, Cls##ClassData) ? KALDO_DATA(Cls, D, obj) : nullptr)
+    (KALDO_IS_EXACTLY(Cls, obj) ? KALDO_DATA(Cls, D, obj) : nullptr)
 
 // A getter and a setter of one word of Cls's data that read or write it
 // directly for an instance of exactly Cls and call the method otherwise.
@@ -145,7 +145,7 @@ inline int32_t byteSum(const char *s) {
 // key is exactly that class, else null; dataOf reads it from such a key.
 struct IntValue {
     int32_t value;
-    static const tevWord *classData() { return dictKeyIntClassData; }
+    static constexpr uint32_t kind = classKind("dictKeyInt");
     static const KeyIntData *dataOf(tevWord key) { return KALDO_DATA(dictKeyInt, KeyIntData, key); }
     static const KeyIntData *of(tevWord key) { return KALDO_OWN_DATA(dictKeyInt, KeyIntData, key); }
     static IntValue in(const KeyIntData &k) { return {k.intKey}; }
@@ -154,7 +154,7 @@ struct IntValue {
 };
 struct CharValue {
     const char *value;  // 0 reads as the empty string
-    static const tevWord *classData() { return dictKeyCharClassData; }
+    static constexpr uint32_t kind = classKind("dictKeyChar");
     static const KeyCharData *dataOf(tevWord key) { return KALDO_DATA(dictKeyChar, KeyCharData, key); }
     static const KeyCharData *of(tevWord key) { return KALDO_OWN_DATA(dictKeyChar, KeyCharData, key); }
     static CharValue in(const KeyCharData &k) { return {k.charKey}; }

@@ -34,12 +34,10 @@ enum class Met { Found, Absent, Other };
 template <class Value>
 [[gnu::always_inline]] inline Met searchPlain(tevWord *&link, const Value &v) {
     if constexpr (!fastPaths) return Met::Other;
-    const tev::MethodTable *entries = ownTable(dictObjectClassData);
-    const tev::MethodTable *keys = ownTable(Value::classData());
-    for (tevWord e; (e = *link);) {  // isExactly, the tables read once
-        if (!entries || tev::tableOf(e) != entries) return Met::Other;
+    for (tevWord e; (e = *link);) {
+        if (kindOf(e) != classKind("dictObject")) return Met::Other;
         EntryData *d = KALDO_DATA(dictObject, EntryData, e);
-        if (!d->key || !keys || tev::tableOf(d->key) != keys) return Met::Other;
+        if (!isExactly(d->key, Value::kind)) return Met::Other;
         if (v.equals(*Value::dataOf(d->key))) return Met::Found;
         link = &d->nextEntry;
     }

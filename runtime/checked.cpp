@@ -62,13 +62,14 @@ tevWord releasedProc(tevWord self, tevWord, tevWord, tevWord) {
 struct ReleasedTable {
     ClassRec *owner;
     uint32_t count;
+    uint32_t kind;
     std::array<tevProc, TEV_MAX_METHODS> proc;
 };
 static_assert(offsetof(ReleasedTable, proc) == offsetof(tev::MethodTable, proc));
 
 template <size_t... I>
 constexpr ReleasedTable makeReleasedTable(std::index_sequence<I...>) {
-    return {nullptr, TEV_MAX_METHODS, {&releasedProc<I>...}};
+    return {nullptr, TEV_MAX_METHODS, 0, {&releasedProc<I>...}};
 }
 constinit const ReleasedTable releasedTable =
     makeReleasedTable(std::make_index_sequence<TEV_MAX_METHODS>{});

@@ -26,7 +26,8 @@
 // ordering, then links the class into the registry; so a thread that sees a
 // class object (an acquire load) or finds the class sees it complete, and
 // a built class is found without the lock. Nothing of a built class ever
-// changes again, so method calls take no lock.
+// changes again but its table's kind (tevimpl.h), written once, so method
+// calls take no lock.
 
 #include "tev.h"
 #include "tevimpl.h"
@@ -118,7 +119,7 @@ constexpr auto accessors = makeAccessors(std::make_index_sequence<TEV_MAX_DATA_W
 // around a stub's tail jump, on every call of every method; so the stubs
 // are written out: stub i is the 32 bytes at entryStubs + 32 i.
 constexpr size_t stubBytes = 32;
-static_assert(offsetof(MethodTable, proc) == 8, "the stubs below address proc[i] at 8 + 4 i");
+static_assert(offsetof(MethodTable, proc) == 12, "the stubs below address proc[i] at 12 + 4 i");
 static_assert(TEV_MAX_METHODS == 4096, "the .rept below makes 4096 stubs");
 extern "C" char tevEntryStubs_[];
 asm(R"(
@@ -133,7 +134,7 @@ tevEntryStubs_:
         testl %eax, %eax
         je 1f
         movl (%eax), %eax           # its method table
-        jmp *(8 + 4 * tevStubIndex)(%eax)
+        jmp *(12 + 4 * tevStubIndex)(%eax)
 1:      ret
         .p2align 5
         .set tevStubIndex, tevStubIndex + 1
@@ -324,6 +325,7 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     auto *table = static_cast<MethodTable *>(
         tev::memAlloc(sizeof(MethodTable) + sizeof(tevProc) * (count ? count : 1)));
     table->count = count;
+    table->kind = 0;
     for (uint32_t i = 0; i < inherited; ++i) table->proc[i] = parent->table->proc[i];
     for (uint32_t i = inherited; i < first && i < count; ++i) table->proc[i] = answerNothing;
     for (uint32_t s = 1; s <= slots; ++s) {
@@ -423,6 +425,7 @@ TEV_API tevWord TEVObjectNewClass(int32_t major, int32_t minor) {
             classRecOfTEVClass = build(&classDescription, object);
             object->header = classRecOfTEVClass->table;
             classRecOfTEVClass->header = classRecOfTEVClass->table;
+            tev::setKind(classRecOfTEVClass->table, tev::kindTEVClass);
             rootsBuilt.store(true, std::memory_order_release);
         }
     }

@@ -41,8 +41,18 @@ struct ClassRec;
 struct MethodTable {
     ClassRec *owner;
     uint32_t count;
+    // Which of the two libraries' own classes this table is exactly, so a
+    // hot path can tell "our Array" by one load from the receiver's table:
+    // kindTEVClass for TEVClass (the runtime's), a libkaldo class's kind
+    // (frame.h) once its NewClass has run, 0 for every other table (a
+    // subclass, a client's class). Written once, read relaxed: a table
+    // still 0 only sends the call the general way.
+    uint32_t kind;
     tevProc proc[1];  // count entries; the block is sized to fit them
 };
+enum : uint32_t { kindTEVClass = 1 };
+inline uint32_t kindOf(const MethodTable *t) { return __atomic_load_n(&t->kind, __ATOMIC_RELAXED); }
+inline void setKind(MethodTable *t, uint32_t kind) { __atomic_store_n(&t->kind, kind, __ATOMIC_RELAXED); }
 
 // What the runtime keeps of one introduced slot (copied from the class
 // description at the build: the description need not outlive the build).

@@ -16,12 +16,12 @@ struct IteratorData {
 IteratorData *data(tevWord self) { return KALDO_DATA(Iterator, IteratorData, self); }
 
 // Whether container runs OwnClassData's own procedures for the step of
-// method MoveSlot of kupContainer and for tokenValue.
+// method MoveSlot of kupContainer and for tokenValue (a subclass of Array
+// or List that keeps them).
 template <int MoveSlot>
 bool stepsAsOwn(tevWord container, const tevWord *ownClassData) {
-    return kaldo::isExactly(container, ownClassData) ||
-           (kaldo::runsOwn<kupContainerClassData, MoveSlot>(container, ownClassData) &&
-            kaldo::runsOwn<kupContainerClassData, 8>(container, ownClassData));
+    return kaldo::runsOwn<kupContainerClassData, MoveSlot>(container, ownClassData) &&
+           kaldo::runsOwn<kupContainerClassData, 8>(container, ownClassData);
 }
 
 // Array's and List's own doNext or doPrevious then tokenValue, done here.
@@ -51,22 +51,25 @@ inline tevWord arrayNext(IteratorData *d, tevWord container) {
     tevWord token = d->currentToken;
     tevWord base = kaldo::array::tokenOf(a->slots);
     tevWord bytes = static_cast<tevWord>(a->slotCount) * word;
+    // A slot before the last steps on by one word. Token 0 is beyond every
+    // slot here (off = -base) and goes to the first slot below.
     tevWord off = token - base;
-    tevWord t;
-    if (token == 0) t = base;  // 0 without slots
-    else if (base && off < bytes - word && off % word == 0) t = token + word;
-    else t = 0;
+    if (bytes && off < bytes - word && off % word == 0) [[likely]] {
+        d->currentToken = token + word;
+        return *reinterpret_cast<const tevWord *>(token + word);
+    }
+    tevWord t = token ? 0 : base;  // base is 0 without slots
     d->currentToken = t;
     return t ? *reinterpret_cast<const tevWord *>(t) : 0;
 }
 inline tevWord listNext(IteratorData *d, tevWord container) {
-    const tev::MethodTable *linkTable = kaldo::ownTable(contLinkClassData);
+    constexpr uint32_t link = kaldo::classKind("contLink");
     tevWord from = d->currentToken;
-    if (from && tev::tableOf(from) == linkTable) {
+    if (kaldo::isExactly(from, link)) {
         const auto *n = KALDO_DATA(contLink, kaldo::LinkData, from);
         if (n->previous != kaldo::link::deadMark) {
             tevWord t = n->next;
-            if (t && t != KALDO_DATA(List, kaldo::ListData, container)->tailLink && tev::tableOf(t) == linkTable) {
+            if (t != KALDO_DATA(List, kaldo::ListData, container)->tailLink && kaldo::isExactly(t, link)) {
                 d->currentToken = t;
                 return KALDO_DATA(contLink, kaldo::LinkData, t)->current;
             }
@@ -91,7 +94,7 @@ template <tevWord (*Move)(tevWord, tevWord), int MoveSlot>
 
 // The one shape of the six moving methods: step with Move, keep the token,
 // answer its value. The walk of an exactly-Array or exactly-List container
-// (the common case) is decided by one comparison of method tables and runs
+// (the common case) is decided by its table's kind and runs
 // without a call.
 template <tevWord (*Move)(tevWord, tevWord), int MoveSlot = 0>
 tevWord step(tevWord self) {
@@ -100,9 +103,9 @@ tevWord step(tevWord self) {
     if constexpr (MoveSlot != 0 && kaldo::fastPaths) {
         constexpr bool forward = MoveSlot == 6;
         if (c) {
-            const tev::MethodTable *t = tev::tableOf(c);
-            if (t == kaldo::ownTable(ArrayClassData)) return forward ? arrayNext(d, c) : arrayStep<false>(d, c);
-            if (t == kaldo::ownTable(ListClassData)) return forward ? listNext(d, c) : listStep<false>(d, c);
+            uint32_t kind = kaldo::kindOf(c);
+            if (kind == kaldo::classKind("Array")) [[likely]] return forward ? arrayNext(d, c) : arrayStep<false>(d, c);
+            if (kind == kaldo::classKind("List")) return forward ? listNext(d, c) : listStep<false>(d, c);
         }
     }
     return dispatchedStep<Move, MoveSlot>(d, c);

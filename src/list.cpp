@@ -83,14 +83,12 @@ void tevUninit(tevWord self) {
 // ---- The two primitives and the lookups ----------------------------------
 
 // The two primitives read and write the nodes next to the change in place
-// when they are exactly contLink, the nodes the list makes itself (their
-// table is read once); any other node, or a dead one, takes the general
+// when they are exactly contLink, the nodes the list makes itself; any
+// other node, or a dead one, takes the general
 // way below, out of line, through the nodes' methods.
 
-// The data of node n when it is exactly contLink, whose table is `links`.
-LinkData *ownLink(tevWord n, const tev::MethodTable *links) {
-    return n && links && tev::tableOf(n) == links ? KALDO_DATA(contLink, LinkData, n) : nullptr;
-}
+// The data of node n when it is exactly contLink.
+LinkData *ownLink(tevWord n) { return KALDO_OWN_DATA(contLink, LinkData, n); }
 
 [[gnu::noinline]] tevWord linkAfter(tevWord self, tevWord obj, tevWord token) {
     if (link::isDead(token)) return 0;
@@ -117,9 +115,8 @@ LinkData *ownLink(tevWord n, const tev::MethodTable *links) {
 tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "seqAddAtToken", token);
     if (token == 0 || token == tail(self)) return 0;
-    const tev::MethodTable *links = kaldo::ownTable(contLinkClassData);
-    LinkData *t = ownLink(token, links);
-    LinkData *s = t && t->previous != link::deadMark ? ownLink(t->next, links) : nullptr;
+    LinkData *t = ownLink(token);
+    LinkData *s = t && t->previous != link::deadMark ? ownLink(t->next) : nullptr;
     if (!s) return linkAfter(self, obj, token);
     tevWord node = KALDO_NEW(contLink);
     KALDO_OWN(node, self);
@@ -132,10 +129,9 @@ tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
 tevWord seqDelete(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token, true), self, "seqDelete", token);
     if (token == 0 || isEndNode(self, token)) return 0;
-    const tev::MethodTable *links = kaldo::ownTable(contLinkClassData);
-    LinkData *t = ownLink(token, links);
-    LinkData *p = t && t->previous != link::deadMark ? ownLink(t->previous, links) : nullptr;
-    LinkData *s = p ? ownLink(t->next, links) : nullptr;
+    LinkData *t = ownLink(token);
+    LinkData *p = t && t->previous != link::deadMark ? ownLink(t->previous) : nullptr;
+    LinkData *s = p ? ownLink(t->next) : nullptr;
     if (!s) return unlink(self, token);
     tevWord m = t->current;
     s->previous = t->previous;

@@ -171,10 +171,9 @@ tevWord setFind(tevWord self, tevWord obj) {
         return scanFrom(self, obj, kupContainer_doNext(self, 0), false);
     tevWord t = data(self)->firstLink;
     if (!t) return 0;  // obj's table is read only when there is a member to ask about
-    const tev::MethodTable *linkTable = kaldo::ownTable(contLinkClassData);
     tevProc isSame = kaldo::procOf<contObjectClassData, 1>(obj);
     while (t) {
-        if (tev::tableOf(t) != linkTable) [[unlikely]]
+        if (kaldo::kindOf(t) != kaldo::classKind("contLink")) [[unlikely]]
             return scanFrom(self, obj, t, true);
         const kaldo::LinkData *n = KALDO_DATA(contLink, kaldo::LinkData, t);
         if (kaldo::fromWord<int32_t>(isSame(obj, n->current, 0, 0))) return t;
