@@ -224,6 +224,13 @@ inline uint32_t kindOf(tevWord obj) {
 inline bool isExactly(tevWord obj, uint32_t kind) { return obj && kindOf(obj) == kind; }
 #define KALDO_IS_EXACTLY(Cls, obj) kaldo::isExactly(obj, kaldo::classKind(#Cls))
 
+// obj's table where obj is exactly the class of that kind, else null. A
+// scan over objects that share one table (a chain's nodes or entries) takes
+// it from the first and compares the others' headers with it.
+inline const tev::MethodTable *tableIfExactly(tevWord obj, uint32_t kind) {
+    return isExactly(obj, kind) ? tev::tableOf(obj) : nullptr;
+}
+
 // Cls's NewClass marks the table of the class it built with its kind,
 // once; until then its instances take the general paths.
 inline tevWord markedKind(tevWord cls, const tevWord *classData, uint32_t kind) {

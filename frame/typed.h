@@ -34,10 +34,17 @@ enum class Met { Found, Absent, Other };
 template <class Value>
 [[gnu::always_inline]] inline Met searchPlain(tevWord *&link, const Value &v) {
     if constexpr (!fastPaths) return Met::Other;
-    for (tevWord e; (e = *link);) {
-        if (kindOf(e) != classKind("dictObject")) return Met::Other;
+    tevWord e = *link;
+    if (!e) return Met::Absent;
+    // The tables of the first entry and its key when they are the library's
+    // own; every entry and key is then isExactly by its header alone.
+    const tev::MethodTable *entries = tableIfExactly(e, classKind("dictObject"));
+    const tev::MethodTable *keys =
+        entries ? tableIfExactly(KALDO_DATA(dictObject, EntryData, e)->key, Value::kind) : nullptr;
+    for (; e; e = *link) {
+        if (!entries || tev::tableOf(e) != entries) return Met::Other;
         EntryData *d = KALDO_DATA(dictObject, EntryData, e);
-        if (!isExactly(d->key, Value::kind)) return Met::Other;
+        if (!d->key || !keys || tev::tableOf(d->key) != keys) return Met::Other;
         if (v.equals(*Value::dataOf(d->key))) return Met::Found;
         link = &d->nextEntry;
     }

@@ -161,8 +161,9 @@ void tevUninit(tevWord self) {
 // receiver's doNext is this class's, its steps are taken here and the
 // nodes that are exactly contLink are read in place, so that the loop's one
 // call is obj's isSame. Nothing that isSame may do changes an object's
-// class or a class's table, so obj's procedure and contLink's table are
-// read once; a node's words are read after the call, as doNext reads them.
+// class or a class's table, so obj's procedure and contLink's table (that
+// of the first node, when it is exactly contLink) are read once; a node's
+// words are read after the call, as doNext reads them.
 // The first node of another class hands the rest of the scan to scanFrom.
 tevWord setFind(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setFind", obj);
@@ -171,9 +172,10 @@ tevWord setFind(tevWord self, tevWord obj) {
         return scanFrom(self, obj, kupContainer_doNext(self, 0), false);
     tevWord t = data(self)->firstLink;
     if (!t) return 0;  // obj's table is read only when there is a member to ask about
+    const tev::MethodTable *linkTable = kaldo::tableIfExactly(t, kaldo::classKind("contLink"));
     tevProc isSame = kaldo::procOf<contObjectClassData, 1>(obj);
     while (t) {
-        if (kaldo::kindOf(t) != kaldo::classKind("contLink")) [[unlikely]]
+        if (tev::tableOf(t) != linkTable) [[unlikely]]
             return scanFrom(self, obj, t, true);
         const kaldo::LinkData *n = KALDO_DATA(contLink, kaldo::LinkData, t);
         if (kaldo::fromWord<int32_t>(isSame(obj, n->current, 0, 0))) return t;
