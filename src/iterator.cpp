@@ -32,8 +32,11 @@ tevWord arrayStep(IteratorData *d, tevWord container) {
     d->currentToken = t;
     return t ? *reinterpret_cast<const tevWord *>(t) : 0;  // a slot of the vector: no second check
 }
+// The steps out of line take the Iterator itself, not its data's address,
+// so that the inline step keeps no register for it until it calls them.
 template <bool Forward>
-[[gnu::noinline]] tevWord listStep(IteratorData *d, tevWord container) {
+[[gnu::noinline]] tevWord listStep(tevWord self, tevWord container) {
+    IteratorData *d = data(self);
     const auto *l = KALDO_DATA(List, kaldo::ListData, container);
     tevWord t = Forward ? kaldo::list::next(l, d->currentToken) : kaldo::list::previous(l, d->currentToken);
     d->currentToken = t;
@@ -48,21 +51,25 @@ template <bool Forward>
 inline tevWord arrayNext(IteratorData *d, tevWord container) {
     const auto *a = KALDO_DATA(Array, kaldo::ArrayData, container);
     constexpr tevWord word = sizeof(tevWord);
-    tevWord token = d->currentToken;
     tevWord base = kaldo::array::tokenOf(a->slots);
     tevWord bytes = static_cast<tevWord>(a->slotCount) * word;
     // A slot before the last steps on by one word. Token 0 is beyond every
-    // slot here (off = -base) and goes to the first slot below.
-    tevWord off = token - base;
+    // slot here (off = -base) and goes to the first slot below. The token is
+    // base + off from here on: the compiler is kept from knowing it, so the
+    // token needs no register of its own (i386 has few).
+    tevWord off = d->currentToken - base;
+    __asm__("" : "+r"(off));
     if (bytes && off < bytes - word && off % word == 0) [[likely]] {
-        d->currentToken = token + word;
-        return *reinterpret_cast<const tevWord *>(token + word);
+        tevWord t = base + off + word;
+        d->currentToken = t;
+        return *reinterpret_cast<const tevWord *>(t);
     }
-    tevWord t = token ? 0 : base;  // base is 0 without slots
+    tevWord t = base + off == 0 ? base : 0;  // token 0; base is 0 without slots
     d->currentToken = t;
     return t ? *reinterpret_cast<const tevWord *>(t) : 0;
 }
-inline tevWord listNext(IteratorData *d, tevWord container) {
+inline tevWord listNext(tevWord self, tevWord container) {
+    IteratorData *d = data(self);
     constexpr uint32_t link = kaldo::classKind("contLink");
     tevWord from = d->currentToken;
     if (kaldo::isExactly(from, link)) {
@@ -75,18 +82,19 @@ inline tevWord listNext(IteratorData *d, tevWord container) {
             }
         }
     }
-    return listStep<true>(d, container);
+    return listStep<true>(self, container);
 }
 
 // The step of an Iterator whose container is not exactly an Array or a
 // List: a subclass that keeps their steps still takes them here, anything
 // else gets the calls (container 0 takes them too, and they answer 0).
 template <tevWord (*Move)(tevWord, tevWord), int MoveSlot>
-[[gnu::noinline]] tevWord dispatchedStep(IteratorData *d, tevWord c) {
+[[gnu::noinline]] tevWord dispatchedStep(tevWord self, tevWord c) {
+    IteratorData *d = data(self);
     constexpr bool forward = MoveSlot == 6;
     if constexpr (MoveSlot != 0) {
         if (c && stepsAsOwn<MoveSlot>(c, ArrayClassData)) return arrayStep<forward>(d, c);
-        if (c && stepsAsOwn<MoveSlot>(c, ListClassData)) return listStep<forward>(d, c);
+        if (c && stepsAsOwn<MoveSlot>(c, ListClassData)) return listStep<forward>(self, c);
     }
     d->currentToken = Move(c, d->currentToken);
     return d->currentToken ? kupContainer_tokenValue(c, d->currentToken) : 0;
@@ -105,10 +113,10 @@ tevWord step(tevWord self) {
         if (c) {
             uint32_t kind = kaldo::kindOf(c);
             if (kind == kaldo::classKind("Array")) [[likely]] return forward ? arrayNext(d, c) : arrayStep<false>(d, c);
-            if (kind == kaldo::classKind("List")) return forward ? listNext(d, c) : listStep<false>(d, c);
+            if (kind == kaldo::classKind("List")) return forward ? listNext(self, c) : listStep<false>(self, c);
         }
     }
-    return dispatchedStep<Move, MoveSlot>(d, c);
+    return dispatchedStep<Move, MoveSlot>(self, c);
 }
 
 void associate(tevWord self, tevWord container) {
