@@ -37,14 +37,15 @@ template <class Value>
     tevWord e = *link;
     if (!e) return Met::Absent;
     // The tables of the first entry and its key when they are the library's
-    // own; every entry and key is then isExactly by its header alone.
+    // own, else null, which no object's header holds: every entry and key
+    // is then isExactly by its header alone.
     const tev::MethodTable *entries = tableIfExactly(e, classKind("dictObject"));
     const tev::MethodTable *keys =
         entries ? tableIfExactly(KALDO_DATA(dictObject, EntryData, e)->key, Value::kind) : nullptr;
     for (; e; e = *link) {
-        if (!entries || tev::tableOf(e) != entries) return Met::Other;
+        if (tev::tableOf(e) != entries) return Met::Other;
         EntryData *d = KALDO_DATA(dictObject, EntryData, e);
-        if (!d->key || !keys || tev::tableOf(d->key) != keys) return Met::Other;
+        if (!d->key || tev::tableOf(d->key) != keys) return Met::Other;
         if (v.equals(*Value::dataOf(d->key))) return Met::Found;
         link = &d->nextEntry;
     }

@@ -84,8 +84,8 @@ void tevUninit(tevWord self) {
 
 // The two primitives read and write the nodes next to the change in place
 // when they are exactly contLink, the nodes the list makes itself; any
-// other node, or a dead one, takes the general
-// way below, out of line, through the nodes' methods.
+// other node, or a dead one, takes the general way below, out of line,
+// through the nodes' methods.
 
 // The data of node n when it is exactly contLink.
 LinkData *ownLink(tevWord n) { return KALDO_OWN_DATA(contLink, LinkData, n); }
