@@ -32,12 +32,18 @@ tevWord arrayStep(IteratorData *d, tevWord container) {
     d->currentToken = t;
     return t ? *reinterpret_cast<const tevWord *>(t) : 0;  // a slot of the vector: no second check
 }
-// The steps out of line take the Iterator itself, not its data's address,
-// so that the inline step keeps no register for it until it calls them.
+// The steps out of line take only the Iterator, whose container they read
+// again, so that the inline step keeps no register for either until it
+// jumps to them (i386 has few).
 template <bool Forward>
-[[gnu::noinline]] tevWord listStep(tevWord self, tevWord container) {
+[[gnu::noinline]] tevWord arrayStepOut(tevWord self) {
     IteratorData *d = data(self);
-    const auto *l = KALDO_DATA(List, kaldo::ListData, container);
+    return arrayStep<Forward>(d, d->container);
+}
+template <bool Forward>
+[[gnu::noinline]] tevWord listStep(tevWord self) {
+    IteratorData *d = data(self);
+    const auto *l = KALDO_DATA(List, kaldo::ListData, d->container);
     tevWord t = Forward ? kaldo::list::next(l, d->currentToken) : kaldo::list::previous(l, d->currentToken);
     d->currentToken = t;
     return t ? kaldo::list::valueAt(t) : 0;
@@ -46,29 +52,37 @@ template <bool Forward>
 // The forward step of an exactly-Array or exactly-List walk, kept short:
 // the token is the only thing carried from step to step, so the next one
 // is computed from it in one addition (Array) or one load (List). Anything
-// unusual (token 0 of a List, a dead node, a node of a contLink subclass,
-// the end) takes the general step above.
-inline tevWord arrayNext(IteratorData *d, tevWord container) {
+// unusual (token 0, a dead node, a node of a contLink subclass, the end)
+// takes the general step above. The empty asm statements make the compiler
+// read the token or the container again instead of keeping them in
+// registers across the tests.
+inline tevWord arrayNext(tevWord self, tevWord container) {
+    IteratorData *d = data(self);
     const auto *a = KALDO_DATA(Array, kaldo::ArrayData, container);
     constexpr tevWord word = sizeof(tevWord);
-    tevWord base = kaldo::array::tokenOf(a->slots);
-    tevWord bytes = static_cast<tevWord>(a->slotCount) * word;
-    // A slot before the last steps on by one word. Token 0 is beyond every
-    // slot here (off = -base) and goes to the first slot below. The token is
-    // base + off from here on: the compiler is kept from knowing it, so the
-    // token needs no register of its own (i386 has few).
-    tevWord off = d->currentToken - base;
-    __asm__("" : "+r"(off));
-    if (bytes && off < bytes - word && off % word == 0) [[likely]] {
-        tevWord t = base + off + word;
+    // A slot before the last steps on by one word. The vector is an
+    // allocator's block, aligned, so an aligned token has an aligned
+    // offset; token 0 and anything outside the vector have an offset beyond
+    // every slot (no vector reaches the end of the address space, so the
+    // sum does not wrap).
+    tevWord token = d->currentToken;
+    if (token % word == 0 &&
+        (token - kaldo::array::tokenOf(a->slots)) / word + 1 < static_cast<tevWord>(a->slotCount)) [[likely]] {
+        __asm__("" ::: "memory");
+        tevWord t = d->currentToken + word;
         d->currentToken = t;
         return *reinterpret_cast<const tevWord *>(t);
     }
-    tevWord t = base + off == 0 ? base : 0;  // token 0; base is 0 without slots
-    d->currentToken = t;
-    return t ? *reinterpret_cast<const tevWord *>(t) : 0;
+    return arrayStepOut<true>(self);
 }
-inline tevWord listNext(tevWord self, tevWord container) {
+// Inline, the List's step would make i386 save a register on every step,
+// the Array's included; there it is jumped to instead.
+#if defined(__i386__)
+[[gnu::noinline]]
+#else
+inline
+#endif
+tevWord listNext(tevWord self) {
     IteratorData *d = data(self);
     constexpr uint32_t link = kaldo::classKind("contLink");
     tevWord from = d->currentToken;
@@ -76,13 +90,14 @@ inline tevWord listNext(tevWord self, tevWord container) {
         const auto *n = KALDO_DATA(contLink, kaldo::LinkData, from);
         if (n->previous != kaldo::link::deadMark) {
             tevWord t = n->next;
-            if (t != KALDO_DATA(List, kaldo::ListData, container)->tailLink && kaldo::isExactly(t, link)) {
+            __asm__("" ::: "memory");
+            if (t != KALDO_DATA(List, kaldo::ListData, d->container)->tailLink && kaldo::isExactly(t, link)) {
                 d->currentToken = t;
                 return KALDO_DATA(contLink, kaldo::LinkData, t)->current;
             }
         }
     }
-    return listStep<true>(self, container);
+    return listStep<true>(self);
 }
 
 // The step of an Iterator whose container is not exactly an Array or a
@@ -94,7 +109,7 @@ template <tevWord (*Move)(tevWord, tevWord), int MoveSlot>
     constexpr bool forward = MoveSlot == 6;
     if constexpr (MoveSlot != 0) {
         if (c && stepsAsOwn<MoveSlot>(c, ArrayClassData)) return arrayStep<forward>(d, c);
-        if (c && stepsAsOwn<MoveSlot>(c, ListClassData)) return listStep<forward>(self, c);
+        if (c && stepsAsOwn<MoveSlot>(c, ListClassData)) return listStep<forward>(self);
     }
     d->currentToken = Move(c, d->currentToken);
     return d->currentToken ? kupContainer_tokenValue(c, d->currentToken) : 0;
@@ -112,8 +127,8 @@ tevWord step(tevWord self) {
         constexpr bool forward = MoveSlot == 6;
         if (c) {
             uint32_t kind = kaldo::kindOf(c);
-            if (kind == kaldo::classKind("Array")) [[likely]] return forward ? arrayNext(d, c) : arrayStep<false>(d, c);
-            if (kind == kaldo::classKind("List")) return forward ? listNext(self, c) : listStep<false>(self, c);
+            if (kind == kaldo::classKind("Array")) [[likely]] return forward ? arrayNext(self, c) : arrayStep<false>(d, c);
+            if (kind == kaldo::classKind("List")) return forward ? listNext(self) : listStep<false>(self);
         }
     }
     return dispatchedStep<Move, MoveSlot>(self, c);

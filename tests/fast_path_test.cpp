@@ -215,6 +215,47 @@ TEST_F(FastPathTest, IteratorStepsReachTheOverridesOfArraysAndLists) {
     }
 }
 
+// The Iterator's own forward step over an exact Array must agree with the
+// Array's doNext and tokenValue for whatever token it holds: a client may
+// set it through the instance data, and the step tests bounds and alignment
+// by arithmetic of its own.
+TEST_F(FastPathTest, TheArrayStepAgreesWithDoNextForAnyToken) {
+#if KALDO_CHECKED
+    GTEST_SKIP() << "the checked build stops at tokens that the Array did not give out";
+#endif
+    std::vector<tevWord> m = nums(3);
+    const int32_t sizes[] = {4, 1, 0, 2};  // the 4th slot of the first holds 0
+    tevWord arrays[4];
+    for (int k = 0; k < 4; ++k) {
+        arrays[k] = TEVClass_tevNew(ArrayClassData[0]);
+        if (sizes[k]) Array_seqAlloc(arrays[k], sizes[k]);
+        for (int32_t i = 0; i < sizes[k] && i < 3; ++i) Array_seqPut(arrays[k], m[i], i);
+    }
+    tevWord other = kupContainer_doNext(arrays[3], 0);  // a slot of another Array
+    constexpr tevWord w = sizeof(tevWord);
+    tevWord it = TEVClass_tevNew(IteratorClassData[0]);
+    auto *itData = static_cast<tevWord *>(((tevDataAccessor)IteratorCClassData[1])(it));  // token, container
+    for (tevWord a : {arrays[0], arrays[1], arrays[2]}) {
+        tevWord base = kupContainer_doNext(a, 0);  // 0 without slots
+        const tevWord tokens[] = {0,        base,         base + w,     base + 2 * w, base + 3 * w,
+                                  base + 4 * w, base - w, base + 1,     base + w + 2, other,
+                                  other + w,    ~tevWord{0} - w + 1};
+        for (tevWord token : tokens) {
+            tevWord expectedToken = kupContainer_doNext(a, token);
+            tevWord expectedValue = expectedToken ? kupContainer_tokenValue(a, expectedToken) : 0;
+            Iterator_associate(it, a);
+            itData[0] = token;
+            EXPECT_EQ(Iterator_next(it), expectedValue) << "token " << token - base << " from the first slot";
+            EXPECT_EQ(Iterator_getState(it), expectedToken) << "token " << token - base << " from the first slot";
+        }
+    }
+    release(it);
+    for (int k = 0; k < 4; ++k) {
+        for (int32_t i = 0; i < sizes[k] && i < 3; ++i) Array_seqPut(arrays[k], 0, i);  // the members stay alive
+        release(arrays[k]);
+    }
+}
+
 TEST_F(FastPathTest, ListNodesOfAClientClassAreReadThroughTheirMethods) {
 #if KALDO_CHECKED
     GTEST_SKIP() << "the checked build stops at nodes that the List did not make";
