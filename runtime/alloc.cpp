@@ -10,6 +10,16 @@
 // reserving swap, so it refuses a request only when the address space
 // cannot hold it; malloc also refuses what the kernel's overcommit rule
 // would not back.
+//
+// With mimalloc, tevNew and tevFree also keep released instance blocks
+// per thread (tevimpl.h, instanceBlock): mimalloc puts a released block on
+// its page's local list, so the next allocation of a make-one, release-one
+// churn finds the free list empty and takes its slow path every time. Each
+// thread keeps up to keptDepth blocks of each size up to keptWords words,
+// linked through their first word; it hands them back to mimalloc when it
+// ends, through a thread-specific key's destructor. Kept blocks are the
+// default allocator's, so they are used only while both pointers are still
+// the defaults. (The checked build holds released instances back instead.)
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +29,7 @@
 
 #ifdef TEV_MIMALLOC
 #include <mimalloc.h>
+#include <pthread.h>
 #endif
 
 namespace {
@@ -50,6 +61,83 @@ void *defaultRealloc(void *block, size_t bytes) {
 
 // Releasing cannot fail: no wrapper between the pointer and the allocator.
 void (*const tev::defaultFree)(void *) = sysFree;
+
+#if defined(TEV_MIMALLOC) && !KALDO_CHECKED
+
+namespace {
+
+constexpr size_t keptWords = 16;    // 128 bytes on x86-64, 64 on i386
+constexpr uint32_t keptDepth = 32;  // per size and thread
+
+struct Kept {
+    void *top[keptWords + 1];  // by size in words; a kept block's word 0 is the next
+    uint32_t count[keptWords + 1];
+    bool handsBack;  // the key's destructor will run for this thread
+};
+// Initial-exec: a fixed offset from the thread pointer, no lookup call.
+[[gnu::tls_model("initial-exec")]] thread_local Kept kept;
+
+pthread_key_t keptKey;
+bool keyMade;
+pthread_once_t keyOnce = PTHREAD_ONCE_INIT;
+
+// A thread's end: its kept blocks go back, and later releases in the same
+// end (other keys' destructors) go straight to mimalloc, as from a full stack.
+void handBack(void *k) {
+    auto *t = static_cast<Kept *>(k);
+    for (size_t w = 0; w <= keptWords; ++w) {
+        for (void *b = t->top[w]; b;) {
+            void *next = *static_cast<void **>(b);
+            sysFree(b);
+            b = next;
+        }
+        t->top[w] = nullptr;
+        t->count[w] = keptDepth;
+    }
+}
+void makeKey() { keyMade = pthread_key_create(&keptKey, handBack) == 0; }
+// Unloaded, libtev must leave no destructor behind for the threads still
+// running; their kept blocks are then lost with it.
+[[gnu::destructor]] void dropKey() {
+    if (keyMade) pthread_key_delete(keptKey);
+}
+
+bool defaults() { return tevMemAlloc == defaultAlloc && tevMemFree == sysFree; }
+
+}  // namespace
+
+void *tev::instanceBlock(size_t words) {
+    if (words <= keptWords && kept.top[words] && defaults()) {
+        void *b = kept.top[words];
+        kept.top[words] = *static_cast<void **>(b);
+        --kept.count[words];
+        return b;
+    }
+    return memAlloc(words * sizeof(tevWord));
+}
+
+void tev::releaseBlock(void *block, size_t words) {
+    if (words <= keptWords && kept.count[words] < keptDepth && defaults()) {
+        if (!kept.handsBack) [[unlikely]] {
+            pthread_once(&keyOnce, makeKey);
+            kept.handsBack = keyMade && pthread_setspecific(keptKey, &kept) == 0;
+        }
+        if (kept.handsBack) {
+            *static_cast<void **>(block) = kept.top[words];
+            kept.top[words] = block;
+            ++kept.count[words];
+            return;
+        }
+    }
+    memFree(block);
+}
+
+#else
+
+void *tev::instanceBlock(size_t words) { return memAlloc(words * sizeof(tevWord)); }
+void tev::releaseBlock(void *block, size_t) { memFree(block); }
+
+#endif
 
 #define TEV_DATA TEV_EXPORT
 extern "C" {

@@ -365,7 +365,9 @@ tevWord objectFree(tevWord self, tevWord, tevWord, tevWord) {
     TEVObject_tevUninit(self);
     tev::holdBack(self);
 #else
-    tev::releaseInstance(self);
+    size_t words = tev::instanceWords(tev::tableOf(self)->owner);
+    tev::uninitInstance(self);
+    tev::releaseBlock(reinterpret_cast<void *>(self), words);
 #endif
     return 0;
 }
@@ -373,7 +375,7 @@ tevWord objectFree(tevWord self, tevWord, tevWord, tevWord) {
 tevWord classNew(tevWord self, tevWord, tevWord, tevWord) {
     ClassRec *c = recOf(self);
     if (c == classRecOfTEVClass) return 0;  // class objects come from tevBuildClass only
-    return tev::makeInstance(c);
+    return tev::initInstance(c, tev::instanceBlock(tev::instanceWords(c)));
 }
 
 // Class objects last as long as the process.

@@ -139,12 +139,15 @@ void holdBack(tevWord obj);
 constexpr size_t hiddenBytes = 0;
 #endif
 
-// TEVClass's tevNew for class c (not TEVClass itself): a block of the
-// instance's size, zero-filled, its header, then the most derived tevInit
-// straight through the class's table, unless that is the root's.
-inline tevWord makeInstance(const ClassRec *c) {
-    size_t words = (c->instanceSize + hiddenBytes) / sizeof(tevWord);
-    auto *w = static_cast<tevWord *>(memAlloc(words * sizeof(tevWord)));
+// The words of an instance of class c's block.
+inline size_t instanceWords(const ClassRec *c) { return (c->instanceSize + hiddenBytes) / sizeof(tevWord); }
+
+// TEVClass's tevNew for class c (not TEVClass itself), given a block of
+// instanceWords(c) words: zero-filled, its header, then the most derived
+// tevInit straight through the class's table, unless that is the root's.
+inline tevWord initInstance(const ClassRec *c, void *block) {
+    size_t words = instanceWords(c);
+    auto *w = static_cast<tevWord *>(block);
     w[0] = reinterpret_cast<tevWord>(c->table);
     // Instances are a few words: a loop of stores, not a call of memset.
     for (size_t i = 1; i < words; ++i) {
@@ -155,16 +158,36 @@ inline tevWord makeInstance(const ClassRec *c) {
     if (!c->rootInit) c->table->proc[initIndex](obj, 0, 0, 0);
     return obj;
 }
+inline tevWord makeInstance(const ClassRec *c) {
+    return initInstance(c, memAlloc(instanceWords(c) * sizeof(tevWord)));
+}
 
-#if !KALDO_CHECKED
-// TEVObject's tevFree for obj, not 0: the most derived tevUninit straight
-// through obj's table, unless that is the root's, then the block goes back.
-// (The checked build poisons and holds the block back instead.)
-inline void releaseInstance(tevWord obj) {
+// The most derived tevUninit of obj, not 0, straight through its table,
+// unless that is the root's.
+inline void uninitInstance(tevWord obj) {
     const MethodTable *t = tableOf(obj);
     if (!t->owner->rootUninit) t->proc[uninitIndex](obj, 0, 0, 0);
+}
+
+#if !KALDO_CHECKED
+// TEVObject's tevFree for obj, not 0: tevUninit, then the block goes back.
+// (The checked build poisons and holds the block back instead.)
+inline void releaseInstance(tevWord obj) {
+    uninitInstance(obj);
     memFree(reinterpret_cast<void *>(obj));
 }
 #endif
+
+// libtev only (runtime/alloc.cpp): the blocks of the instances that the
+// runtime's own tevNew and tevFree make and release. With the default
+// allocator behind both tevMemAlloc and tevMemFree, each thread keeps a
+// few released blocks of each small size and gives them, last in first
+// out, to its next tevNew of that size, so a steady churn of instances
+// does not reach the allocator; a thread's kept blocks go back when it
+// ends. With any other allocator installed, every block goes through the
+// pointers. The library's own nodes and entries are made and released by
+// the inline copies above and do not pass here.
+void *instanceBlock(size_t words);
+void releaseBlock(void *block, size_t words);
 
 }  // namespace tev

@@ -2,6 +2,7 @@
 // instances and introspection, with client classes built here.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "dictint.h"
+#include "iterator.h"
 #include "harness.h"
 #include "tev.h"
 
@@ -473,6 +475,111 @@ TEST_F(RuntimeAllocator, ThreadsUseContainersOfTheirOwn) {
         TEVObject_tevFree(handedOver[t]);
     }
 }
+
+#if KALDO_KEEPS_BLOCKS
+// With the default allocator, tevFree keeps a released instance's block
+// for the same thread's next tevNew of that size. Each case runs in a child
+// process that gives the allocator pointers back to the runtime (the
+// fixture's counting allocator would bypass the kept blocks), and exits
+// with the number of failed checks.
+using KeptBlocks = kaldo::test::Fixture;
+
+int failures;
+void check(bool ok, const char *what) {
+    if (!ok) fprintf(stderr, "failed: %s\n", what), ++failures;
+}
+template <class Body>
+void inChild(Body body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kaldo::test::useRuntimeAllocator();
+            body();
+            _exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+tevWord make() { return TEVClass_tevNew(IteratorClassData[0]); }
+void release(tevWord o) { TEVObject_tevFree(o); }
+
+TEST_F(KeptBlocks, AReleasedBlockGoesToTheNextInstanceOfItsSizeLastInFirstOut) {
+    inChild([] {
+        tevWord a = make();
+        release(a);
+        tevWord bare = TEVClass_tevNew(TEVObjectClassData[0]);  // the header alone
+        check(bare != a, "another size takes the kept block");
+        tevWord again = make();
+        check(again == a, "the kept block is not reused");
+        release(again);
+        release(bare);
+        std::vector<tevWord> made;
+        for (int i = 0; i < 40; ++i) made.push_back(make());
+        for (tevWord o : made) release(o);
+        for (int i = 31; i >= 0; --i)  // a thread keeps 32 of a size; the rest went back
+            check(make() == made[i], "blocks are not reused last in first out");
+    });
+}
+
+int allocs, frees;
+void *(*defaultAlloc)(size_t);
+void (*defaultFree)(void *);
+void *countedAlloc(size_t n) { return ++allocs, defaultAlloc(n); }
+void countedFree(void *p) { ++frees, defaultFree(p); }
+
+TEST_F(KeptBlocks, AnotherAllocatorSeesEveryBlockAndNoKeptOne) {
+    inChild([] {
+        tevWord a = make();
+        release(a);  // kept
+        defaultAlloc = tevMemAlloc, defaultFree = tevMemFree;
+        tevMemAlloc = countedAlloc, tevMemFree = countedFree;
+        tevWord b = make();
+        check(b != a && allocs == 1, "tevNew passes the installed allocator by");
+        release(b);
+        check(frees == 1, "tevFree passes the installed allocator by");
+        tevMemAlloc = defaultAlloc, tevMemFree = defaultFree;
+        tevWord again = make();
+        check(again == a, "the kept block is lost");
+        release(again);
+    });
+}
+
+TEST_F(KeptBlocks, EachThreadKeepsItsOwnBlocks) {
+    inChild([] {
+        tevWord a = 0, seen = 0;
+        std::atomic<bool> kept = false, taken = false;
+        std::thread t([&] {
+            a = make();
+            release(a);
+            kept = true;
+            while (!taken) std::this_thread::yield();
+            seen = make();
+            release(seen);
+        });
+        while (!kept) std::this_thread::yield();
+        tevWord mine = make();
+        check(mine != a, "a thread takes another's kept block");
+        taken = true;
+        t.join();
+        check(seen == a, "a thread loses its kept block");
+        release(mine);
+        // Churn with instances handed between threads, which then end.
+        std::vector<std::thread> churn;
+        std::vector<tevWord> handed(8);
+        for (int k = 0; k < 8; ++k)
+            churn.emplace_back([&, k] {
+                tevWord ring[64] = {};
+                for (int i = 0; i < 20000; ++i) {
+                    if (ring[i % 64]) release(ring[i % 64]);
+                    ring[i % 64] = make();
+                }
+                for (tevWord o : ring) release(o);
+                handed[k] = make();
+            });
+        for (auto &c : churn) c.join();
+        for (tevWord o : handed) release(o);  // made by threads that have ended
+    });
+}
+#endif
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // libtev's allocator library (mimalloc) also defines malloc; loading it must
