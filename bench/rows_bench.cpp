@@ -489,6 +489,17 @@ ALLOCATOR_ROW(Words, ->Unit(benchmark::kMillisecond));
 // ---- Releasing a dictionary of n entries in n buckets -----------------------
 // O(n + b) shows as a time per entry that stays level while n grows.
 
+// Writes a buffer of twice this machine's last-level cache (32 MiB), so
+// that a release reads what was made before from memory at every size and
+// the time per entry compares the work, not where the entries sit.
+void evictCaches() {
+    static std::vector<char> buffer(64 << 20);
+    static char round;
+    ++round;
+    for (size_t i = 0; i < buffer.size(); i += 64) buffer[i] = round;
+    DoNotOptimize(buffer.data());
+}
+
 void BM_DictRelease_Kaldo(benchmark::State &state) {
     const auto n = static_cast<int32_t>(state.range(0));
     std::vector<int32_t> keys = intKeys(static_cast<size_t>(n));
@@ -499,6 +510,7 @@ void BM_DictRelease_Kaldo(benchmark::State &state) {
         tevWord d = TEVClass_tevNew(cls);
         Dictionary_dictSetSize(d, n);
         for (int32_t k : keys) IntDictionary_intDictAdd(d, k, member);
+        evictCaches();
         state.ResumeTiming();
         TEVObject_tevFree(d);
     }
