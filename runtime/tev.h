@@ -153,7 +153,12 @@ tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entr
    defaults never return NULL: on exhaustion they print one line on stderr
    and abort the process. A replacement wraps the previous functions and must
    not return NULL either (one that does stops the process with the same
-   line); install it before the first class is built. */
+   line); install it before the first class is built. A replacement sees
+   every block. The default (mimalloc; not in the checked build) lets
+   tevFree keep up to 32 released instance blocks of each size up to 16
+   words in the releasing thread, which its next tevNew of that size takes
+   back, last in first out; a thread's kept blocks go back to the allocator
+   when it ends. */
 extern void *(*tevMemAlloc)(size_t bytes);
 extern void *(*tevMemRealloc)(void *block, size_t bytes);
 extern void (*tevMemFree)(void *block);
