@@ -16,8 +16,9 @@
 // its page's local list, so the next allocation of a make-one, release-one
 // churn finds the free list empty and takes its slow path every time. Each
 // thread keeps up to keptDepth blocks of each size up to keptWords words,
-// linked through their first word; it hands them back to mimalloc when it
-// ends, through a thread-specific key's destructor. Kept blocks are the
+// linked through their first word, in a record of its own made at its
+// first kept release; it hands them back to mimalloc when it ends, through
+// a thread-specific key's destructor. Kept blocks are the
 // default allocator's, so they are used only while both pointers are still
 // the defaults. (The checked build holds released instances back instead.)
 
@@ -72,28 +73,36 @@ constexpr uint32_t keptDepth = 32;  // per size and thread
 struct Kept {
     void *top[keptWords + 1];  // by size in words; a kept block's word 0 is the next
     uint32_t count[keptWords + 1];
-    bool handsBack;  // the key's destructor will run for this thread
 };
-// Initial-exec: a fixed offset from the thread pointer, no lookup call.
-[[gnu::tls_model("initial-exec")]] thread_local Kept kept;
+// Each thread's, made at its first kept release. Only a pointer is static
+// TLS, so that loading libtev with dlopen takes little of the static TLS
+// that the C library keeps for such libraries; initial-exec: a fixed
+// offset from the thread pointer, no lookup call.
+[[gnu::tls_model("initial-exec")]] thread_local Kept *kept;
+// Keeps nothing and takes nothing (every stack full and empty): for a
+// thread whose blocks went back, or that could not have its own.
+constinit Kept none = [] {
+    Kept k{};
+    for (uint32_t &n : k.count) n = keptDepth;
+    return k;
+}();
 
 pthread_key_t keptKey;
 bool keyMade;
 pthread_once_t keyOnce = PTHREAD_ONCE_INIT;
 
-// A thread's end: its kept blocks go back, and later releases in the same
-// end (other keys' destructors) go straight to mimalloc, as from a full stack.
+// A thread's end: its kept blocks go back, and releases later in the same
+// end (other keys' destructors) go straight to mimalloc.
 void handBack(void *k) {
     auto *t = static_cast<Kept *>(k);
-    for (size_t w = 0; w <= keptWords; ++w) {
-        for (void *b = t->top[w]; b;) {
+    for (void *b : t->top)
+        while (b) {
             void *next = *static_cast<void **>(b);
             sysFree(b);
             b = next;
         }
-        t->top[w] = nullptr;
-        t->count[w] = keptDepth;
-    }
+    sysFree(t);
+    kept = &none;
 }
 void makeKey() { keyMade = pthread_key_create(&keptKey, handBack) == 0; }
 // Unloaded, libtev must leave no destructor behind for the threads still
@@ -102,30 +111,40 @@ void makeKey() { keyMade = pthread_key_create(&keptKey, handBack) == 0; }
     if (keyMade) pthread_key_delete(keptKey);
 }
 
+// This thread's Kept, made at its first kept release, or none.
+[[gnu::noinline]] Kept *makeKept() {
+    pthread_once(&keyOnce, makeKey);
+    auto *k = keyMade ? static_cast<Kept *>(sysAlloc(sizeof(Kept))) : nullptr;
+    if (k) {
+        *k = Kept{};
+        if (pthread_setspecific(keptKey, k) != 0) sysFree(k), k = nullptr;
+    }
+    return kept = k ? k : &none;
+}
+
 bool defaults() { return tevMemAlloc == defaultAlloc && tevMemFree == sysFree; }
 
 }  // namespace
 
 void *tev::instanceBlock(size_t words) {
-    if (words <= keptWords && kept.top[words] && defaults()) {
-        void *b = kept.top[words];
-        kept.top[words] = *static_cast<void **>(b);
-        --kept.count[words];
+    Kept *k = kept;
+    if (words <= keptWords && k && k->top[words] && defaults()) {
+        void *b = k->top[words];
+        k->top[words] = *static_cast<void **>(b);
+        --k->count[words];
         return b;
     }
     return memAlloc(words * sizeof(tevWord));
 }
 
 void tev::releaseBlock(void *block, size_t words) {
-    if (words <= keptWords && kept.count[words] < keptDepth && defaults()) {
-        if (!kept.handsBack) [[unlikely]] {
-            pthread_once(&keyOnce, makeKey);
-            kept.handsBack = keyMade && pthread_setspecific(keptKey, &kept) == 0;
-        }
-        if (kept.handsBack) {
-            *static_cast<void **>(block) = kept.top[words];
-            kept.top[words] = block;
-            ++kept.count[words];
+    if (words <= keptWords && defaults()) {
+        Kept *k = kept;
+        if (!k) [[unlikely]] k = makeKept();
+        if (k->count[words] < keptDepth) {
+            *static_cast<void **>(block) = k->top[words];
+            k->top[words] = block;
+            ++k->count[words];
             return;
         }
     }
