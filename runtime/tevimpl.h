@@ -139,7 +139,8 @@ void holdBack(tevWord obj);
 constexpr size_t hiddenBytes = 0;
 #endif
 
-// The words of an instance of class c's block.
+// The size in words of an instance of class c's block (the checked
+// build's hidden word included).
 inline size_t instanceWords(const ClassRec *c) { return (c->instanceSize + hiddenBytes) / sizeof(tevWord); }
 
 // TEVClass's tevNew for class c (not TEVClass itself), given a block of
@@ -185,8 +186,9 @@ inline void releaseInstance(tevWord obj) {
 // out, to its next tevNew of that size, so a steady churn of instances
 // does not reach the allocator; a thread's kept blocks go back when it
 // ends. With any other allocator installed, every block goes through the
-// pointers. The library's own nodes and entries are made and released by
-// the inline copies above and do not pass here.
+// pointers. What libkaldo makes or releases without these two calls (its
+// nodes and entries, members it releases) goes through the inline copies
+// above and is not kept.
 void *instanceBlock(size_t words);
 void releaseBlock(void *block, size_t words);
 
