@@ -18,9 +18,9 @@
 // thread keeps up to keptDepth blocks of each size up to keptWords words,
 // linked through their first word, in a record of its own made at its
 // first kept release; it hands them back to mimalloc when it ends, through
-// a thread-specific key's destructor. Kept blocks are the
-// default allocator's, so they are used only while both pointers are still
-// the defaults. (The checked build holds released instances back instead.)
+// a thread-specific key's destructor. Kept blocks are the default
+// allocator's, so they are used only while both pointers are still the
+// defaults. (The checked build holds released instances back instead.)
 
 #include <cstdio>
 #include <cstdlib>
