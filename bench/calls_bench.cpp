@@ -1,0 +1,62 @@
+// Where a call from the client into a library spends its time: the call
+// row's KALDO call (BM_Call_Kaldo, a method entry) against the same
+// procedure called directly, and the row's C++ virtual call (BM_Call_Std,
+// its class in the executable) against the same virtual call into a shared
+// library, and a shared library calling back into the executable (per call:
+// the time over 1000). bench/ratios prints them as the table of calls into
+// a library.
+#include <benchmark/benchmark.h>
+
+#include "iterator.h"
+#include "shared_peer.h"
+
+namespace {
+
+using benchmark::DoNotOptimize;
+
+// A subclass of Iterator adding nothing, so that tevResolveParent gives
+// Iterator's getState procedure as a client subclass would get it.
+tevWord subClassData[1];
+tevWord subCClassData[2];
+const tevClassDescription subDescription = {
+    4, "BenchIterator", "Iterator", 1, 0, 0, 0, 0, subClassData, subCClassData, 0, nullptr, 0, nullptr};
+
+tevProc getStateProcedure() {
+    IteratorNewClass(2, 1);
+    if (!subClassData[0]) tevBuildClass(1, &subDescription, 1, 0);
+    return tevResolveParent(subCClassData[0], 1, IteratorClassData[6]);
+}
+
+void BM_CallInto_KaldoProc(benchmark::State &state) {
+    tevWord it = TEVClass_tevNew(IteratorNewClass(2, 1));
+    tevProc getState = getStateProcedure();
+    for (auto _ : state) {
+        DoNotOptimize(it);
+        DoNotOptimize(getState(it, 0, 0, 0));
+    }
+    TEVObject_tevFree(it);
+}
+BENCHMARK(BM_CallInto_KaldoProc);
+
+void BM_CallInto_StdShared(benchmark::State &state) {
+    bench::SharedCounted *c = bench::makeSharedCounted(0);
+    for (auto _ : state) {
+        DoNotOptimize(c);
+        DoNotOptimize(c->get());
+    }
+    bench::freeSharedCounted(c);
+}
+BENCHMARK(BM_CallInto_StdShared);
+
+// The other way: the shared library calling a procedure of the executable.
+__attribute__((noipa)) int32_t readNumber(const void *obj) { return *static_cast<const int32_t *>(obj); }
+
+void BM_CallInto_StdBack(benchmark::State &state) {
+    int32_t number = 1;
+    constexpr int64_t kCalls = 1000;
+    for (auto _ : state) DoNotOptimize(bench::callBackFromShared(readNumber, &number, kCalls));
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_CallInto_StdBack);
+
+}  // namespace
