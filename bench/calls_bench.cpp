@@ -3,9 +3,15 @@
 // procedure called directly, and the row's C++ virtual call (BM_Call_Std,
 // its class in the executable) against the same virtual call into a shared
 // library, and a shared library calling back into the executable (per call:
-// the time over 1000). bench/ratios prints them as the table of calls into
-// a library.
+// the time over 1000); on x86-64 also the same call by the distance of its
+// target. bench/ratios prints them as the table of calls into a library.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "iterator.h"
 #include "shared_peer.h"
@@ -58,5 +64,40 @@ void BM_CallInto_StdBack(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_CallInto_StdBack);
+
+#if defined(__x86_64__) && defined(__linux__)
+// A call to a procedure 2^Shift bytes from the calling code: a page mapped
+// there holding `mov 8(%rdi), %rax; ret`, getState's work. One function per
+// distance, so each call site only ever sees its one target.
+template <int Shift>
+void BM_CallAt(benchmark::State &state) {
+    static const unsigned char readWord[] = {0x48, 0x8b, 0x47, 0x08, 0xc3};
+    uintptr_t here = reinterpret_cast<uintptr_t>(&BM_CallAt<Shift>) & ~uintptr_t{0xfff};
+    void *want = reinterpret_cast<void *>(here + (uintptr_t{1} << Shift));
+    void *page = mmap(want, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (page == MAP_FAILED || page != want) {
+        if (page != MAP_FAILED) munmap(page, 4096);
+        state.SkipWithError("the address is taken");
+        return;
+    }
+    std::memcpy(page, readWord, sizeof readWord);
+    mprotect(page, 4096, PROT_READ | PROT_EXEC);
+    auto read = reinterpret_cast<tevWord (*)(const tevWord *)>(page);
+    const tevWord obj[2] = {0, 7};
+    const tevWord *p = obj;
+    for (auto _ : state) {
+        DoNotOptimize(p);
+        DoNotOptimize(read(p));
+    }
+    munmap(page, 4096);
+}
+BENCHMARK(BM_CallAt<24>);  // 16 MB
+BENCHMARK(BM_CallAt<30>);  // 1 GB
+BENCHMARK(BM_CallAt<34>);  // 16 GB
+BENCHMARK(BM_CallAt<35>);  // 32 GB
+BENCHMARK(BM_CallAt<36>);  // 64 GB
+BENCHMARK(BM_CallAt<37>);  // 128 GB
+BENCHMARK(BM_CallAt<40>);  // 1 TB
+#endif
 
 }  // namespace
