@@ -1,10 +1,11 @@
-// Where a call from the client into a library spends its time: the call
-// row's KALDO call (BM_Call_Kaldo, a method entry) against the same
-// procedure called directly, and the row's C++ virtual call (BM_Call_Std,
-// its class in the executable) against the same virtual call into a shared
-// library, and a shared library calling back into the executable (per call:
-// the time over 1000); on x86-64 also the same call by the distance of its
-// target. bench/ratios prints them as the table of calls into a library.
+// What a call between the executable and a shared library costs, beside
+// the call row: the row's KALDO call (BM_Call_Kaldo, through a method
+// entry) against the same procedure called directly; the row's C++ virtual
+// call (BM_Call_Std, its class in the executable) against the same call
+// with its class in a shared library; that library calling a procedure of
+// the executable (per call: the time over 1000); and on x86-64 the same
+// call by the distance of its target. bench/ratios prints them as the
+// table of calls.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -81,7 +82,11 @@ void BM_CallAt(benchmark::State &state) {
         return;
     }
     std::memcpy(page, readWord, sizeof readWord);
-    mprotect(page, 4096, PROT_READ | PROT_EXEC);
+    if (mprotect(page, 4096, PROT_READ | PROT_EXEC) != 0) {
+        munmap(page, 4096);
+        state.SkipWithError("the page cannot be made executable");
+        return;
+    }
     auto read = reinterpret_cast<tevWord (*)(const tevWord *)>(page);
     const tevWord obj[2] = {0, 7};
     const tevWord *p = obj;
