@@ -7,6 +7,8 @@
 //  * kaldo::newInstance   makes an instance, building the class on first use.
 //  * kaldo::parent<...>   calls the parent's implementation, resolved once.
 //  * kaldo::Walk          the Iterator walk used by the bulk operations.
+//  * kaldo::DeferScope    keeps what a container unlinks until it ends, for
+//                         the walks and the searches that call a client.
 //  * kaldo::forwardToParent<...>
 //                         an override that hands the call to the parent.
 //  * KALDO_DATA           a class's instance data, at its fixed offset.
@@ -332,6 +334,32 @@ inline bool deferRelease(tevWord container, tevWord obj) {
     return true;
 }
 
+// While a DeferScope of container lasts, container defers the release of
+// what it unlinks, as under a walk: a search that calls what a client
+// overrides (isSame, compare, a key's dictCompare) opens one, so that the
+// node or entry it stands on stays readable, dead, if the call takes it out.
+class DeferScope {
+public:
+    explicit DeferScope(tevWord container) : active_{container, activeWalks, nullptr, 0, 0} {
+        activeWalks = &active_;
+    }
+    ~DeferScope() {
+        activeWalks = active_.outer;
+        if (active_.deferred) [[unlikely]]
+            releaseDeferred(active_);
+    }
+    DeferScope(const DeferScope &) = delete;
+    DeferScope &operator=(const DeferScope &) = delete;
+
+private:
+    [[gnu::noinline]] static void releaseDeferred(ActiveWalk &a) {
+        for (size_t i = 0; i < a.count; ++i) release(a.deferred[i]);
+        tev::memFree(a.deferred);
+    }
+
+    ActiveWalk active_;
+};
+
 // ---- The Iterator walk -------------------------------------------------
 
 // A fresh Iterator associated with `container`, released when the Walk goes
@@ -342,17 +370,10 @@ inline bool deferRelease(tevWord container, tevWord obj) {
 // callback may add, remove and release members under the walk.
 class Walk {
 public:
-    explicit Walk(tevWord container)
-        : it_(newInstance(IteratorClassData, IteratorNewClass)), active_{container, activeWalks, nullptr, 0, 0} {
-        activeWalks = &active_;
+    explicit Walk(tevWord container) : scope_(container), it_(newInstance(IteratorClassData, IteratorNewClass)) {
         Iterator_associate(it_, container);
     }
-    ~Walk() {
-        activeWalks = active_.outer;
-        release(it_);
-        for (size_t i = 0; i < active_.count; ++i) release(active_.deferred[i]);
-        if (active_.deferred) tev::memFree(active_.deferred);
-    }
+    ~Walk() { release(it_); }  // then scope_ releases what it kept
     Walk(const Walk &) = delete;
     Walk &operator=(const Walk &) = delete;
 
@@ -361,8 +382,8 @@ public:
     tevWord iterator() const { return it_; }
 
 private:
+    DeferScope scope_;  // first: it lasts from before the Iterator to after it
     tevWord it_;
-    ActiveWalk active_;
 };
 
 // ---- Class descriptions ------------------------------------------------

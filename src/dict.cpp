@@ -78,8 +78,11 @@ void makeTable(DictData *d, int32_t size) {
 
 // ---- Searches ------------------------------------------------------------
 
-// The first entry of the chain from *head whose dictMatch of the key holds, or 0.
-tevWord searchChain(tevWord *head, tevWord key) {
+// The first entry of self's chain from *head whose dictMatch of the key
+// holds, or 0. A key's dictCompare may be a client's: an entry that it
+// takes out stays, dead, until the search ends (the scope); it is not
+// answered, and the search goes on by its way forward.
+tevWord searchChain(tevWord self, tevWord *head, tevWord key) {
     tevWord e = 0;
     if (keys::withValue(key, [&](const auto &v) {
             tevWord *link = head;
@@ -88,11 +91,15 @@ tevWord searchChain(tevWord *head, tevWord key) {
             return m != Met::Other;
         }))
         return e;
-    for (e = *head; e && !entry::matches(e, key);) e = entry::next(e);
-    return e;
+    kaldo::DeferScope scope(self);
+    for (e = *head; e; e = entry::nextOf(e))
+        if (!entry::isDead(e) && entry::matches(e, key) && !entry::isDead(e)) return e;
+    return 0;
 }
 
-tevWord search(const DictData *d, tevWord key) { return searchChain(&buckets(d)[bucketOf(d, key)], key); }
+tevWord search(tevWord self, const DictData *d, tevWord key) {
+    return searchChain(self, &buckets(d)[bucketOf(d, key)], key);
+}
 
 // Releases an unlinked entry and its key; the member stays.
 void releaseEntry(tevWord entry) {
@@ -139,7 +146,7 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     if (!d->a) makeTable(d, defaultTableSize);
     if (!hasTable(d)) return 0;
     tevWord *head = &buckets(d)[bucketOf(d, key)];  // hashed once
-    if (searchChain(head, key)) return 0;
+    if (searchChain(self, head, key)) return 0;
     tevWord entry = KALDO_NEW(dictObject);
     KALDO_OWN(entry, self);
     dictObject_dictSetKey(entry, key);
@@ -153,7 +160,7 @@ tevWord dictFind(tevWord self, tevWord key) {
     KALDO_CHECK(badKey(self, key), self, "dictFind", key);
     const DictData *d = data(self);
     if (!key || !hasTable(d)) return 0;
-    tevWord e = search(d, key);
+    tevWord e = search(self, d, key);
     return e ? entry::object(e) : 0;
 }
 
@@ -169,18 +176,26 @@ tevWord dictRemove(tevWord self, tevWord key) {
     if (!Dictionary_dictFind(self, key)) return 0;
     DictData *d = data(self);
     if (!hasTable(d)) return 0;
-    tevWord *link = &buckets(d)[bucketOf(d, key)];
-    tevWord prev = 0;
-    for (tevWord e = *link; e; prev = e, e = entry::next(e)) {
-        if (!entry::matches(e, key)) continue;
-        tevWord next = entry::next(e);
-        if (prev) entry::setNext(prev, next);
-        else *link = next;
-        tevWord obj = entry::object(e);
-        retireEntry(self, e);
-        return obj;
+    tevWord *head = &buckets(d)[bucketOf(d, key)];
+    tevWord e = 0;
+    {
+        kaldo::DeferScope scope(self);  // for the search, as in searchChain
+        for (e = *head; e; e = entry::nextOf(e))
+            if (!entry::isDead(e) && entry::matches(e, key) && !entry::isDead(e)) break;
     }
-    return 0;
+    if (!e) return 0;
+    // The chain may have changed under the calls; e, live, is still in it.
+    tevWord prev = 0;
+    for (tevWord x = *head; x != e; x = entry::next(x)) {
+        if (!x) return 0;
+        prev = x;
+    }
+    tevWord next = entry::next(e);
+    if (prev) entry::setNext(prev, next);
+    else *head = next;
+    tevWord obj = entry::object(e);
+    retireEntry(self, e);
+    return obj;
 }
 
 void dictRemoveAndFree(tevWord self, tevWord key) {

@@ -100,6 +100,12 @@
  *    releases while other entries still hold it is the function's care,
  *    and so is an entry of a selected member that it takes out: the purge
  *    may then leave that member unreleased.
+ *  - The dictCompare of a client key class, called by dictFind, dictAdd or
+ *    dictRemove, may do the same: while the search lasts, the entries the
+ *    dictionary unlinks stay dead as under a walk and the search goes on in
+ *    the chain as it was. An entry taken out during its own comparison is
+ *    not answered; dictRemove unlinks the entry it found from the chain as
+ *    it is after the search.
  */
 #ifndef KALDO_DICT_H
 #define KALDO_DICT_H

@@ -153,7 +153,7 @@ void tevUninit(tevWord self) {
 [[gnu::noinline]] tevWord scanFrom(tevWord self, tevWord obj, tevWord t, bool ownSteps) {
     auto step = [&](tevWord t) { return ownSteps ? doNext(self, t) : kupContainer_doNext(self, t); };
     for (; t; t = step(t))
-        if (contObject_isSame(obj, link::current(t))) return t;
+        if (contObject_isSame(obj, link::current(t)) && !link::isDead(t)) return t;
     return 0;
 }
 
@@ -165,9 +165,13 @@ void tevUninit(tevWord self) {
 // of the first node, when it is exactly contLink) are read once; a node's
 // words are read after the call, as doNext reads them.
 // The first node of another class hands the rest of the scan to scanFrom.
+// isSame is obj's, so a client's: a node it takes out stays, dead, until
+// the scan ends (the scope); it is not answered, even when isSame held,
+// and the scan goes on by its way forward.
 tevWord setFind(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setFind", obj);
     if (!obj) return 0;
+    kaldo::DeferScope scope(self);
     if (!kaldo::runs<kupContainerClassData, 6>(self, kaldo::proc<&doNext>))
         return scanFrom(self, obj, kupContainer_doNext(self, 0), false);
     tevWord t = data(self)->firstLink;
@@ -178,9 +182,11 @@ tevWord setFind(tevWord self, tevWord obj) {
         if (tev::tableOf(t) != linkTable) [[unlikely]]
             return scanFrom(self, obj, t, true);
         const kaldo::LinkData *n = KALDO_DATA(contLink, kaldo::LinkData, t);
-        if (kaldo::fromWord<int32_t>(isSame(obj, n->current, 0, 0))) return t;
-        if (n->previous == link::deadMark) [[unlikely]]
+        bool same = kaldo::fromWord<int32_t>(isSame(obj, n->current, 0, 0));
+        if (n->previous == link::deadMark) [[unlikely]]  // isSame took it out
             t = link::liveFrom(n->next);
+        else if (same)
+            return t;
         else
             t = n->next;
     }

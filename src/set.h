@@ -74,6 +74,11 @@
  *    member whose node the test took out is neither released by setPurge
  *    nor added by setCollect: it is the function's. Members added during
  *    the walk (in front, newest first) are not met.
+ *  - The isSame of the object searched for (setFind, isMember, setAdd,
+ *    setRemove, setRemoveAndFree) may do the same: while the search lasts,
+ *    the nodes the Set unlinks stay dead as under a walk, and the search
+ *    goes on at the first live node. A node taken out during its own isSame
+ *    is not answered, even when isSame held.
  *  - setPour takes any kupContainer. setCollect adds through Set's setAdd,
  *    so its target is a Set (or below): given any other target, or 0, it
  *    does nothing and calls no test.

@@ -5,16 +5,23 @@
 #include "checked.h"
 #include "contobj.h"
 #include "frame.h"
+#include "layouts.h"
 #include "link.h"
 
 namespace {
 
 bool sortsAfter(tevWord x, tevWord y) { return contObject_compare(x, y) > 0; }
 
+// compare is obj's, a client's: while the search lasts (the scope) a node
+// that it takes out stays, dead; a p taken out places nothing.
 tevWord seqAdd(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "seqAdd", obj);
     tevWord p = 0, t;  // p: the last member obj sorts after
-    while ((t = kupContainer_doNext(self, p)) && sortsAfter(obj, contLink_getCurrent(t))) p = t;
+    {
+        kaldo::DeferScope scope(self);
+        while ((t = kupContainer_doNext(self, p)) && sortsAfter(obj, contLink_getCurrent(t))) p = t;
+        if (p && kaldo::link::isDead(p)) return 0;
+    }
     if (p) return List_seqAddAtToken(self, obj, p);
     return t ? List_seqAddFirst(self, obj) : List_seqAddLast(self, obj);
 }
@@ -37,7 +44,10 @@ tevWord seqAddAll(tevWord self, tevWord other) {
 // before a: each move, like each step of a, lengthens the ordered run, so
 // count moves are never needed. Past them compare is not consistent: stop.
 // The count is taken at the first move, so a list in order costs no walk.
+// Under the scope a node that compare takes out stays, dead, until the sort
+// ends: the steps from it go on by its way forward.
 void seqSort(tevWord self) {
+    kaldo::DeferScope scope(self);
     int32_t movesLeft = -1;
     tevWord a = kupContainer_doNext(self, 0);
     for (tevWord b; (b = kupContainer_doNext(self, a));) {
@@ -48,6 +58,7 @@ void seqSort(tevWord self) {
             a = b;
             continue;
         }
+        if (kaldo::link::isDead(b)) continue;  // compare took y out: nothing to move
         if (movesLeft < 0) movesLeft = kupContainer_count(self);
         if (movesLeft-- == 0) return;
         List_seqDelete(self, b);

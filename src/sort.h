@@ -22,6 +22,12 @@
  * answers the token of the last one added, 0 when other yields none. Given
  * the list itself it adds one copy of each member it held before the call.
  * Ownership is List's: the list releases no member on its own release.
+ *
+ * A compare may add members and take out or release any member: while
+ * seqAdd searches, or seqSort runs, the nodes the list unlinks stay dead
+ * (as under a walk, list.h) and the steps go on at the first live node.
+ * seqAdd then answers 0 and adds nothing if the node it would add after was
+ * taken out; seqSort does not move back a member that compare took out.
  * The checked build (-DKALDO_CHECKED=ON) stops when seqAdd or seqSort meets
  * an object that is not a contObject (docs/misuse.md).
  */

@@ -1,12 +1,17 @@
-// Bulk operations whose callback changes the container being walked: it
+// Bulk operations whose callback changes the container being walked, and
+// searches whose comparison (a client's isSame, compare or dictCompare)
+// changes the container being searched: it
 // takes out or releases the member it was given or the one after it, or
 // adds a member. Whatever the result, no crash, no leak, no double release,
 // no released member handed to the callback, and a consistent container.
+#include <string>
 #include <vector>
 
 #include "contain.h"
+#include "contobj.h"
 #include "dict.h"
 #include "harness.h"
+#include "key.h"
 #include "keyi.h"
 #include "list.h"
 #include "seq.h"
@@ -182,5 +187,137 @@ TEST_F(HostileWalk, List) {
 }
 TEST_F(HostileWalk, Set) { runFamily(families[2]); }
 TEST_F(HostileWalk, Dictionary) { runFamily(families[3]); }
+
+// ---- Comparisons that change the container searched ----------------------
+//
+// HwMeddler is a Num whose isSame and compare, once armed, answer as a Num's
+// and then run the walk's action on the member they were given; HwKey is an
+// integer key whose dictCompare does the same for the member filed under the
+// key it was given. A search calls them on the members or keys it passes.
+
+bool armed, meddling;
+
+void meddle(tevWord member) {
+    if (!armed || meddling || !member) return;
+    meddling = true;  // the action's own searches compare too
+    hostile(member);
+    meddling = false;
+}
+
+tevWord meddlerData[1], meddlerCData[2];
+template <int Slot>
+tevWord meddlerAsks(tevWord self, tevWord other, tevWord, tevWord) {
+    tevWord answer = tevResolveParent(meddlerCData[0], 1, contObjectClassData[Slot])(self, other, 0, 0);
+    meddle(other);
+    return answer;
+}
+const tevOverrideDescription meddlerOverrides[] = {{"contObject::isSame", meddlerAsks<1>},
+                                                   {"contObject::compare", meddlerAsks<2>}};
+const tevClassDescription meddlerDescription = {
+    4, "HwMeddler", "TestNum", 1, 0, 0, 0, 0, meddlerData, meddlerCData, 0, nullptr, 2, meddlerOverrides};
+
+tevWord hwKeyData[1], hwKeyCData[2];
+tevWord hwKeyCompare(tevWord self, tevWord other, tevWord, tevWord) {
+    tevWord answer = tevResolveParent(hwKeyCData[0], 1, dictKeyClassData[2])(self, other, 0, 0);
+    int32_t n = other ? dictKeyInt_dictGetIntKey(other) : 0;
+    for (tevWord m : walk.made)  // the members come before the probes
+        if (alive(m) && numValue(m) == n) {
+            meddle(m);
+            break;
+        }
+    return answer;
+}
+const tevOverrideDescription hwKeyOverrides[] = {{"dictKey::dictCompare", hwKeyCompare}};
+const tevClassDescription hwKeyDescription = {
+    4, "HwKey", "dictKeyInt", 1, 0, 0, 0, 0, hwKeyData, hwKeyCData, 0, nullptr, 1, hwKeyOverrides};
+
+tevWord hwKey(int32_t n) {
+    tevWord k = TEVClass_tevNew(hwKeyData[0]);
+    dictKeyInt_dictSetIntKey(k, n);
+    return k;
+}
+
+// One search with an armed comparison: on a container of the family holding
+// the meddlers 1..5, with probe n (3: equal to a member; 9: to none).
+struct Search {
+    const char *name;
+    int family;  // in families[]
+    void (*run)(tevWord c, int32_t n);
+};
+tevWord probe(int32_t n) {
+    tevWord p = makeNumOf(meddlerData[0], n);
+    walk.made.push_back(p);
+    return p;
+}
+const Search searches[] = {
+    {"isMember", 2, [](tevWord c, int32_t n) { kupContainer_isMember(c, probe(n)); }},
+    {"setRemove", 2, [](tevWord c, int32_t n) { Set_setRemove(c, probe(n)); }},
+    {"setAdd", 2, [](tevWord c, int32_t n) { Set_setAdd(c, probe(n)); }},
+    {"seqAdd", 1, [](tevWord c, int32_t n) { SortedList_seqAdd(c, probe(n)); }},
+    {"seqSort", 1,
+     [](tevWord c, int32_t) {
+         List_seqAddFirst(c, List_seqRemoveLast(c));  // out of order: the sort moves members
+         SortedList_seqSort(c);
+     }},
+    {"dictFind", 3,
+     [](tevWord c, int32_t n) {
+         tevWord k = hwKey(n);
+         Dictionary_dictFind(c, k);
+         TEVObject_tevFree(k);
+     }},
+    {"dictRemove", 3,
+     [](tevWord c, int32_t n) {
+         tevWord k = hwKey(n);
+         Dictionary_dictRemove(c, k);
+         TEVObject_tevFree(k);
+     }},
+    {"dictAdd", 3,
+     [](tevWord c, int32_t n) {
+         tevWord k = hwKey(n);
+         if (!Dictionary_dictAdd(c, k, probe(n))) TEVObject_tevFree(k);
+     }},
+};
+
+class HostileCompare : public HostileWalk, public testing::WithParamInterface<Search> {
+protected:
+    void SetUp() override {
+        HostileWalk::SetUp();
+        tevBuildClass(1, &meddlerDescription, 1, 0);
+        tevBuildClass(1, &hwKeyDescription, 1, 0);
+        kaldo::test::adoptPermanentBlocks();
+    }
+};
+
+// Every action, with a probe equal to a member and one equal to none.
+TEST_P(HostileCompare, EveryAction) {
+    const Search &s = GetParam();
+    const Family &f = families[s.family];
+    for (int32_t n : {3, 9}) {
+        for (Action a : actions) {
+            SCOPED_TRACE(testing::Message() << "probe " << n << " action " << static_cast<int>(a));
+            tevWord c = f.make();
+            if (f.make == newDict) Dictionary_dictSetSize(c, 1);  // one chain: every key is compared
+            walk = WalkRun{&f, c, a, {}, 0, false};
+            for (int i = 1; i <= 5; ++i) {
+                tevWord m = makeNumOf(meddlerData[0], i);
+                walk.made.push_back(m);
+                f.add(c, m);
+            }
+            armed = true;
+            s.run(c, n);
+            armed = false;
+            EXPECT_FALSE(walk.handedReleased);
+            expectConsistent(c);
+            TEVObject_tevFree(c);
+            for (tevWord m : walk.made) {
+                EXPECT_LE(releases(m), 1);
+                if (alive(m)) TEVObject_tevFree(m);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, HostileCompare, testing::ValuesIn(searches),
+                         [](const testing::TestParamInfo<Search> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -3,9 +3,19 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "contain.h"
 #include "contobj.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KALDO_TEST_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define KALDO_TEST_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define KALDO_TEST_POISON(p, n) ((void)(p), (void)(n))
+#define KALDO_TEST_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 // Declarations of every built class's NewClass, then a list of them.
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) extern "C" tevWord cls##NewClass(int32_t, int32_t);
@@ -25,8 +35,11 @@ std::unordered_map<void *, size_t> &liveBlocks() {
     static std::unordered_map<void *, size_t> blocks;
     return blocks;
 }
-std::vector<void *> &quarantine() {
-    static std::vector<void *> q;
+// Released blocks, held until the test ends so that no address is reused
+// within a test; under AddressSanitizer poisoned, so a read of a released
+// block is reported.
+std::vector<std::pair<void *, size_t>> &quarantine() {
+    static std::vector<std::pair<void *, size_t>> q;
     return q;
 }
 AllocStats stats;
@@ -49,8 +62,10 @@ void countingFree(void *block) {
         ++stats.badFrees;
         return;
     }
+    size_t bytes = it->second;
     liveBlocks().erase(it);
-    quarantine().push_back(block);
+    KALDO_TEST_POISON(block, bytes);
+    quarantine().emplace_back(block, bytes);
 }
 
 // Always moves the block, so code that keeps a stale address is caught.
@@ -89,7 +104,10 @@ void useRuntimeAllocator() {
 namespace {
 
 void drainQuarantine() {
-    for (void *p : quarantine()) prevFree(p);
+    for (auto [p, bytes] : quarantine()) {
+        KALDO_TEST_UNPOISON(p, bytes);
+        prevFree(p);
+    }
     quarantine().clear();
 }
 
@@ -97,6 +115,7 @@ void drainQuarantine() {
 
 struct NumState {
     int releases = 0;
+    int32_t number = 0;  // as made: what numValue gives once it is released
 };
 std::unordered_map<tevWord, NumState> &nums() {
     static std::unordered_map<tevWord, NumState> m;
@@ -234,10 +253,12 @@ AllocStats allocStats() {
 
 tevWord numClass() { return numClassData[0]; }
 
-tevWord makeNum(int32_t n) {
-    tevWord obj = TEVClass_tevNew(numClassData[0]);
+tevWord makeNum(int32_t n) { return makeNumOf(numClassData[0], n); }
+
+tevWord makeNumOf(tevWord cls, int32_t n) {
+    tevWord obj = TEVClass_tevNew(cls);
     number(obj) = n;
-    nums()[obj] = NumState{};
+    nums()[obj] = NumState{0, n};
     return obj;
 }
 
@@ -247,7 +268,12 @@ tevWord makePlain() {
     return obj;
 }
 
-int32_t numValue(tevWord num) { return number(num); }
+// A released Num's block may be poisoned (quarantine above): its number is
+// the one it was made with.
+int32_t numValue(tevWord num) {
+    auto it = nums().find(num);
+    return it != nums().end() && it->second.releases ? it->second.number : number(num);
+}
 int releases(tevWord num) { return nums()[num].releases; }
 bool alive(tevWord num) {
     auto it = nums().find(num);

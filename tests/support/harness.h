@@ -58,6 +58,7 @@ void adoptPermanentBlocks();
 // counted as a double release and fails the test.
 tevWord numClass();
 tevWord makeNum(int32_t n);
+tevWord makeNumOf(tevWord cls, int32_t n);  // of a client subclass of Num
 int32_t numValue(tevWord num);
 int releases(tevWord num);     // how often tevFree reached this object
 bool alive(tevWord num);       // made and not released
