@@ -177,14 +177,10 @@ tevWord dictRemove(tevWord self, tevWord key) {
     DictData *d = data(self);
     if (!hasTable(d)) return 0;
     tevWord *head = &buckets(d)[bucketOf(d, key)];
-    tevWord e = 0;
-    {
-        kaldo::DeferScope scope(self);  // for the search, as in searchChain
-        for (e = *head; e; e = entry::nextOf(e))
-            if (!entry::isDead(e) && entry::matches(e, key) && !entry::isDead(e)) break;
-    }
+    tevWord e = searchChain(self, head, key);
     if (!e) return 0;
-    // The chain may have changed under the calls; e, live, is still in it.
+    // The chain may have changed under the search's calls; e, live, is
+    // still in it.
     tevWord prev = 0;
     for (tevWord x = *head; x != e; x = entry::next(x)) {
         if (!x) return 0;

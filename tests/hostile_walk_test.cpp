@@ -238,45 +238,62 @@ tevWord hwKey(int32_t n) {
 }
 
 // One search with an armed comparison: on a container of the family holding
-// the meddlers 1..5, with probe n (3: equal to a member; 9: to none).
+// the meddlers 1..5, with probe n (3: equal to a member; 9: to none). Its
+// answer (sign-extended) when the comparison takes out each member it is
+// given, so that the one equal to probe 3 is gone before it can be answered.
+enum class Answer { Any, None, Refused, Made };  // Refused: -1; Made: neither 0 nor -1
 struct Search {
     const char *name;
     int family;  // in families[]
-    void (*run)(tevWord c, int32_t n);
+    intptr_t (*run)(tevWord c, int32_t n);
+    Answer whenTakenOut;
 };
 tevWord probe(int32_t n) {
     tevWord p = makeNumOf(meddlerData[0], n);
     walk.made.push_back(p);
     return p;
 }
+intptr_t word(tevWord w) { return static_cast<intptr_t>(w); }
+template <tevWord (*Op)(tevWord, tevWord)>
+intptr_t byKey(tevWord c, int32_t n) {
+    tevWord k = hwKey(n);
+    intptr_t answer = word(Op(c, k));
+    TEVObject_tevFree(k);
+    return answer;
+}
 const Search searches[] = {
-    {"isMember", 2, [](tevWord c, int32_t n) { kupContainer_isMember(c, probe(n)); }},
-    {"setRemove", 2, [](tevWord c, int32_t n) { Set_setRemove(c, probe(n)); }},
-    {"setAdd", 2, [](tevWord c, int32_t n) { Set_setAdd(c, probe(n)); }},
-    {"seqAdd", 1, [](tevWord c, int32_t n) { SortedList_seqAdd(c, probe(n)); }},
+    {"isMember", 2, [](tevWord c, int32_t n) -> intptr_t { return kupContainer_isMember(c, probe(n)); }, Answer::None},
+    {"setRemove", 2, [](tevWord c, int32_t n) -> intptr_t { return Set_setRemove(c, probe(n)); }, Answer::Refused},
+    {"setAdd", 2, [](tevWord c, int32_t n) { return word(Set_setAdd(c, probe(n))); }, Answer::Made},
+    {"seqAdd", 1, [](tevWord c, int32_t n) { return word(SortedList_seqAdd(c, probe(n))); }, Answer::None},
     {"seqSort", 1,
-     [](tevWord c, int32_t) {
+     [](tevWord c, int32_t) -> intptr_t {
          List_seqAddFirst(c, List_seqRemoveLast(c));  // out of order: the sort moves members
          SortedList_seqSort(c);
-     }},
-    {"dictFind", 3,
-     [](tevWord c, int32_t n) {
-         tevWord k = hwKey(n);
-         Dictionary_dictFind(c, k);
-         TEVObject_tevFree(k);
-     }},
-    {"dictRemove", 3,
-     [](tevWord c, int32_t n) {
-         tevWord k = hwKey(n);
-         Dictionary_dictRemove(c, k);
-         TEVObject_tevFree(k);
-     }},
+         return 0;
+     },
+     Answer::Any},
+    {"dictFind", 3, byKey<Dictionary_dictFind>, Answer::None},
+    {"dictRemove", 3, byKey<Dictionary_dictRemove>, Answer::None},
     {"dictAdd", 3,
      [](tevWord c, int32_t n) {
          tevWord k = hwKey(n);
-         if (!Dictionary_dictAdd(c, k, probe(n))) TEVObject_tevFree(k);
-     }},
+         tevWord added = Dictionary_dictAdd(c, k, probe(n));
+         if (!added) TEVObject_tevFree(k);
+         return word(added);
+     },
+     Answer::Made},
 };
+
+bool answers(Answer expected, intptr_t answer) {
+    switch (expected) {
+    case Answer::Any: return true;
+    case Answer::None: return answer == 0;
+    case Answer::Refused: return answer == -1;
+    case Answer::Made: return answer != 0 && answer != -1;
+    }
+    return false;
+}
 
 class HostileCompare : public HostileWalk, public testing::WithParamInterface<Search> {
 protected:
@@ -304,8 +321,10 @@ TEST_P(HostileCompare, EveryAction) {
                 f.add(c, m);
             }
             armed = true;
-            s.run(c, n);
+            intptr_t answer = s.run(c, n);
             armed = false;
+            if (n == 3 && a == Action::RemoveCurrent)
+                EXPECT_TRUE(answers(s.whenTakenOut, answer)) << "answer " << answer;
             EXPECT_FALSE(walk.handedReleased);
             expectConsistent(c);
             TEVObject_tevFree(c);
