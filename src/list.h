@@ -49,9 +49,10 @@
  *  - The add-all operations, seqPour and seqCollect given the receiver
  *    itself as the other container (or target) add one copy of each member
  *    it held before the call: they walk a snapshot of it.
- *  - seqCopyNAt copies the members from the position up to the end when
- *    fewer than n stand there; position 0 or a position holding no member
- *    answers 0 and makes nothing.
+ *  - seqCopyNAt answers 0 and makes nothing when n is greater than count,
+ *    or the position is 0 or holds no member. Otherwise it copies n members
+ *    from the position on, or those up to the end when fewer than n stand
+ *    there (n below 1: an empty list).
  *  - seqCollect adds nothing when target is not a List (or below it).
  *  - seqApply, seqPurge and seqCollect given a null function call nothing
  *    and change nothing (no Iterator is made).

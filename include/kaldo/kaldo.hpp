@@ -404,7 +404,11 @@ public:
     Copy copy() const { return Copy::adopt(Sequence_seqCopy(this->w_)); }             ///< seqCopy
     Copy copyFirst(int32_t n) const { return Copy::adopt(Sequence_seqCopyFirstN(this->w_, n)); } ///< seqCopyFirstN
     Copy copyLast(int32_t n) const { return Copy::adopt(Sequence_seqCopyLastN(this->w_, n)); }   ///< seqCopyLastN
-    Copy copyRange(int32_t n, int32_t position) const {                               ///< seqCopyNAt
+    /** seqCopyNAt: n members from position on. A List answers null when n is
+        greater than count or no member stands at position, and copies up to
+        the end when fewer than n stand there; an Array's copy has n slots,
+        empty where the source has none. */
+    Copy copyRange(int32_t n, int32_t position) const {
         return Copy::adopt(Sequence_seqCopyNAt(this->w_, n, position));
     }
     M first() const { return M(Sequence_seqFirst(this->w_)); }                        ///< seqFirst
