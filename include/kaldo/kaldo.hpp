@@ -52,14 +52,22 @@
  * The T is constructed when the instance is made (`make(args...)`, or
  * default-constructed when another client makes one through the class
  * object) and destroyed when it is released. Its constructor and destructor
- * must not throw. The class is built on first use, named after T (or
- * `T::kaldoClassName` when T has one); build it before threads share it.
+ * must not throw. The class is built on first use, from any thread (with
+ * thread-safe statics, the compiler's default), named `kaldo::Member<T>` or
+ * `kaldo::ClientContainer<T>` with T as the compiler spells it, an unnamed
+ * namespace as `(anonymous namespace)`; a distinct type of the same
+ * spelling gets the name with `#2`, `#3`, ... after it. A T with a
+ * `kaldoClassName` gets that name. When the runtime refuses the class (the
+ * name is another class's, or beyond its limits) the program stops with a
+ * line on stderr that names the type.
  */
 #ifndef KALDO_KALDO_HPP
 #define KALDO_KALDO_HPP
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -98,10 +106,12 @@ using Token = tevWord;
 template <class T, class Release> class Owned;
 
 /** @cond detail */
-// The class object of a library class, built (with its ancestors) on first use.
+// The class object of a library class, built (with its ancestors) on first
+// use from any thread: read with acquire ordering, as the runtime publishes it.
 #define KALDO_LIBRARY_CLASS(Self, Cls)                                             \
     static Word classObject() {                                                    \
-        return Cls##ClassData[0] ? Cls##ClassData[0] : Cls##NewClass(2, 1);        \
+        Word c = tevLoadClassObject(Cls##ClassData);                               \
+        return c ? c : Cls##NewClass(2, 1);                                        \
     }                                                                              \
     static Owned<Self> make() { return Owned<Self>::adopt(TEVClass_tevNew(classObject())); }
 /** @endcond */
@@ -723,13 +733,25 @@ namespace detail {
 template <class T, class = void> struct HasClassName : std::false_type {};
 template <class T> struct HasClassName<T, std::void_t<decltype(T::kaldoClassName)>> : std::true_type {};
 
-// The C++ name of T, read from the compiler's name of this function.
-template <class T> std::string_view typeName() {
+// The C++ name of T, read from the compiler's name of this function. An
+// unnamed namespace is spelled one way ("(anonymous namespace)") whichever
+// compiler built the client, so a class's name does not depend on it.
+template <class T> std::string typeName() {
     std::string_view f = __PRETTY_FUNCTION__;
     size_t b = f.find("T = ");
-    if (b == std::string_view::npos) return f;
+    if (b == std::string_view::npos) return std::string(f);
     b += 4;
-    return f.substr(b, f.find_first_of(";]", b) - b);
+    std::string name(f.substr(b, f.find_first_of(";]", b) - b));
+    constexpr std::string_view other = "{anonymous}";
+    for (size_t i; (i = name.find(other)) != std::string::npos;) name.replace(i, other.size(), "(anonymous namespace)");
+    return name;
+}
+
+// A client class the runtime refused: the program stops, naming the type.
+[[noreturn]] inline void refusedClass(const std::string &cls, const std::string &type) {
+    std::fprintf(stderr, "kaldo.hpp: the class %s of the C++ type %s was refused (%s)\n", cls.c_str(), type.c_str(),
+                 tevClassFind(cls.c_str()) ? "another class has its name" : "see tevBuildClass in tev.h");
+    std::abort();
 }
 
 // Words in and out of a C++ call: objects by reference, pointers by
@@ -766,8 +788,17 @@ KALDO_MEMBER_CALL(const noexcept)
 
 // A C++ type T kept in the instance data of a class below Kind's parent.
 // Data: a word that tells whether T is constructed, then T, aligned at run
-// time when T needs more than a word. The description and the tables are
-// static, one set per T and Kind, and live as long as the process.
+// time when T needs more than a word. The tables are static, one pair per
+// T and Kind, and live as long as the process.
+//
+// The class is built on the first call of built() from any thread, as a
+// function-local static: the other threads wait for it (so a client that
+// turns off thread-safe statics builds it before threads share it). Its
+// name is T's spelling; another type of the same spelling (in an unnamed
+// namespace of another file, or the same type in another shared object)
+// holds it already, so this one takes the spelling with the first free
+// "#2", "#3", ... after it. A T with kaldoClassName gets that name or none.
+// A refused build stops the program: make() never answers a null object.
 template <class T, class Kind>
 class CppClass {
     static constexpr size_t extra = alignof(T) > sizeof(Word) ? alignof(T) - sizeof(Word) : 0;
@@ -775,13 +806,7 @@ class CppClass {
     static_assert(bytes <= 0x7fffffff, "the C++ type is too large for an instance");
 
 public:
-    static Word classObject() {
-        if (!classData[0] && !attempted) {
-            attempted = true;  // a refused build is not tried again
-            build();
-        }
-        return classData[0];
-    }
+    static Word classObject() { return built().cls; }
     static T *object(Word obj) {
         auto p = reinterpret_cast<uintptr_t>(tevData(cclassData, obj)) + sizeof(Word);
         return reinterpret_cast<T *>((p + alignof(T) - 1) / alignof(T) * alignof(T));
@@ -792,7 +817,6 @@ public:
     // this class runs instead of T's default constructor.
     template <class... A> static Word make(A &&...args) {
         Word cls = classObject();
-        if (!cls) return 0;
         auto construct = [&](void *where) { ::new (where) T(std::forward<A>(args)...); };
         Pending p{&runPending<decltype(construct)>, &construct, cls, pending};
         pending = &p;
@@ -810,8 +834,19 @@ private:
     };
     template <class F> static void runPending(void *ctx, void *where) { (*static_cast<F *>(ctx))(where); }
 
+    struct Built {
+        Word cls;
+        tevProc parentInit, parentUninit;
+    };
+    static const Built &built() {
+        static const Built b = build();
+        return b;
+    }
+
+    // An instance may be made through the class object by a thread that
+    // found it by name while the build is finishing: built() waits for it.
     static Word init(Word self, Word, Word, Word) {
-        if (parentInit) parentInit(self, 0, 0, 0);
+        if (tevProc parentInit = built().parentInit) parentInit(self, 0, 0, 0);
         Pending *p = pending;
         if (p && p->cls == tevClassOf(self)) {
             pending = p->saved;  // T's constructor may make instances of its own
@@ -830,36 +865,38 @@ private:
             *flag = 0;
             object(self)->~T();
         }
-        if (parentUninit) parentUninit(self, 0, 0, 0);
+        if (tevProc parentUninit = built().parentUninit) parentUninit(self, 0, 0, 0);
         return 0;
     }
 
-    static void build() {
+    // The runtime copies the description's names, so they may go after.
+    static Built build() {
         Kind::buildParent();
-        // The name is made once and never destroyed: the class outlives
-        // every static object, and so must what the runtime points at.
-        name = new std::string;
-        if constexpr (HasClassName<T>::value) name->assign(T::kaldoClassName);
-        else name->assign(Kind::prefix).append(typeName<T>()).append(">");
+        std::string type = typeName<T>();
+        std::string spelled = std::string(Kind::prefix).append(type).append(">");
+        std::string name = spelled;
+        if constexpr (HasClassName<T>::value) name = T::kaldoClassName;
+        tevOverrideDescription overrides[2 + Kind::maxOverrides];
         int32_t n = 0;
         overrides[n++] = {"TEVObject::tevInit", &init};
         overrides[n++] = {"TEVObject::tevUninit", &uninit};
         n = Kind::template addOverrides<T, CppClass>(overrides, n);
-        description = {4, name->c_str(), Kind::parent, 1, 0, static_cast<int32_t>(bytes),
-                       static_cast<int32_t>(sizeof(Word)), 0, classData, cclassData, 0, nullptr,
-                       n, overrides};
-        if (!tevBuildClass(1, &description, 1, 0)) return;
-        parentInit = tevResolveParent(cclassData[0], 1, TEVObjectClassData[1]);
-        parentUninit = tevResolveParent(cclassData[0], 1, TEVObjectClassData[2]);
+        tevClassDescription d = {4, name.c_str(), Kind::parent, 1, 0, static_cast<int32_t>(bytes),
+                                 static_cast<int32_t>(sizeof(Word)), 0, classData, cclassData, 0, nullptr,
+                                 n, overrides};
+        Word cls = tevBuildClass(1, &d, 1, 0);
+        for (int k = 2; !cls && !HasClassName<T>::value && tevClassFind(d.className); ++k) {
+            name = spelled + "#" + std::to_string(k);
+            d.className = name.c_str();
+            cls = tevBuildClass(1, &d, 1, 0);
+        }
+        if (!cls) refusedClass(name, type);
+        return {cls, tevResolveParent(cclassData[0], 1, TEVObjectClassData[1]),
+                tevResolveParent(cclassData[0], 1, TEVObjectClassData[2])};
     }
 
     static inline Word classData[1];
     static inline Word cclassData[2];
-    static inline tevOverrideDescription overrides[2 + Kind::maxOverrides];
-    static inline tevClassDescription description;
-    static inline tevProc parentInit, parentUninit;
-    static inline bool attempted = false;
-    static inline std::string *name = nullptr;
     static inline thread_local Pending *pending = nullptr;
 };
 
@@ -942,7 +979,7 @@ struct ContainerKind {
 // What the views of a client class share: class object, make, and T.
 #define KALDO_CPP_VIEW(Self, Class)                                                            \
     static Word classObject() { return Class::classObject(); }                                 \
-    /** A new instance holding T(args...); null when the class cannot be built. */             \
+    /** A new instance holding T(args...). */                                                  \
     template <class... A> static Owned<Self> make(A &&...args) {                               \
         return Owned<Self>::adopt(Class::make(std::forward<A>(args)...));                      \
     }                                                                                          \

@@ -9,6 +9,14 @@
 
 #include "harness.h"
 
+// twin_item.cpp has a member type Item in an unnamed namespace, as this file.
+namespace twin {
+kaldo::Word itemClass();
+kaldo::Owned<> makeItem(int n);
+int itemValue(kaldo::Object o);
+int itemsDestroyed();
+}  // namespace twin
+
 namespace {
 
 using namespace kaldo::test;
@@ -46,7 +54,7 @@ struct Pt {
 };
 using PtObj = kaldo::Member<Pt>;
 
-// A member type whose class name is taken already: its class is refused.
+// A member type whose class name is taken already: its build is refused.
 struct Clash {
     static constexpr const char *kaldoClassName = "Array";
     bool operator==(const Clash &) const { return true; }
@@ -154,7 +162,7 @@ TEST_F(CppTest, MemberObjectLivesInTheInstance) {
     raw->id = 7;
     TEVObject_tevFree(w);
     EXPECT_EQ(destroyed()[7], 1);
-    EXPECT_STREQ(tevClassName(PtObj::classObject()), "kaldo::Member<{anonymous}::Pt>");
+    EXPECT_STREQ(tevClassName(PtObj::classObject()), "kaldo::Member<(anonymous namespace)::Pt>");
 
     auto a = PtObj::make(Pt{4}), b = PtObj::make(Pt{4}), c = PtObj::make(Pt{5});
     EXPECT_EQ(reinterpret_cast<uintptr_t>(&*a) % 16, 0u);
@@ -163,11 +171,49 @@ TEST_F(CppTest, MemberObjectLivesInTheInstance) {
     EXPECT_FALSE(a.isSame(c));
     EXPECT_EQ(c.compare(a), 1);
     EXPECT_EQ(a.compare(c), 0);
-    EXPECT_FALSE(kaldo::Member<Clash>::make());  // a refused class makes nothing
-    EXPECT_FALSE(kaldo::Member<Clash>::classObject());
     auto n = Owned<>::adopt(makeNum(4));  // another class is never the same
     EXPECT_FALSE(a.isSame(n));
     EXPECT_EQ(a.compare(n), 0);
+}
+
+struct Item {
+    std::string text;
+    bool operator==(const Item &o) const { return text == o.text; }
+};
+using ItemObj = kaldo::Member<Item>;
+
+// Two types of one spelling get a class each, the later one's name marked
+// with a number; each instance holds its own type and is released as one.
+TEST_F(CppTest, TypesOfOneSpellingInTwoFilesGetAClassEach) {
+    kaldo::Word mine = ItemObj::classObject(), theirs = twin::itemClass();
+    adoptPermanentBlocks();
+    ASSERT_NE(theirs, 0u);
+    EXPECT_NE(theirs, mine);
+    EXPECT_STREQ(tevClassName(mine), "kaldo::Member<(anonymous namespace)::Item>");
+    EXPECT_STREQ(tevClassName(theirs), "kaldo::Member<(anonymous namespace)::Item>#2");
+    EXPECT_EQ(twin::itemClass(), theirs);  // built once
+
+    auto a = ItemObj::make(Item{std::string(100, 'a')});
+    Owned<> b = twin::makeItem(7), c = twin::makeItem(7);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(twin::itemValue(b), 7);
+    EXPECT_FALSE(b.is<ItemObj>());
+    EXPECT_TRUE(contObject_isSame(b.get(), c.get()));  // the twin's own operator==
+    EXPECT_FALSE(a.isSame(b));
+    auto set = kaldo::Set<>::make();
+    for (Object o : {Object(a), Object(b), Object(c)}) set.add(o);
+    EXPECT_EQ(set.count(), 2);
+    set.reset();
+    b.reset();
+    c.reset();
+    EXPECT_EQ(twin::itemsDestroyed(), 2);
+}
+
+TEST_F(CppTest, ARefusedClientClassStopsTheProgramNamingTheType) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(kaldo::Member<Clash>::make(),
+                 "^kaldo.hpp: the class Array of the C\\+\\+ type \\(anonymous namespace\\)::Clash was refused "
+                 "\\(another class has its name\\)\n$");
 }
 
 // Range-for forward and backward over every container kind, against the
