@@ -29,7 +29,9 @@ static void countFree(void *p) { if (p) --live; prevFree(p); }
 
 static tevWord numClassData[1], numCClassData[2];
 
-static int32_t number(tevWord o) { return *(int32_t *)tevData(numCClassData, o); }
+/* The number is kept as a whole word (TEV_ARG) and read back as one: its
+   first four bytes are its high half on a big-endian machine. */
+static int32_t number(tevWord o) { return (int32_t)*(tevWord *)tevData(numCClassData, o); }
 
 static tevWord numIsSame(tevWord self, tevWord other, tevWord a2, tevWord a3)
 {
@@ -60,13 +62,25 @@ static tevWord makeNum(int32_t n)
 
 /* ---- Walking any container ------------------------------------------- */
 
-static void walk(tevWord it, const char *what, tevWord container)
+/* Walks container and prints its members; answers whether they are the n
+   numbers of expected: in that order, or in any order where the container
+   keeps none of its own (a Set). */
+static int walk(tevWord it, const char *what, tevWord container, const int32_t *expected, int n,
+                int inOrder)
 {
+    int i = 0, same = 1;
+    int32_t sum = 0, expectedSum = 0;
     Iterator_associate(it, container);
     printf("%-16s count %d:", what, kupContainer_count(container));
-    for (tevWord m = Iterator_next(it); m; m = Iterator_next(it))
-        printf(" %d", number(m));
+    for (tevWord m = Iterator_next(it); m; m = Iterator_next(it), ++i) {
+        int32_t v = number(m);
+        printf(" %d", v);
+        sum += v;
+        if (inOrder) same = same && i < n && v == expected[i];
+    }
     printf("\n");
+    for (int k = 0; k < n; ++k) expectedSum += expected[k];
+    return same && i == n && sum == expectedSum && kupContainer_count(container) == n;
 }
 
 static const int32_t input[] = {5, 3, 8, 3, 1};
@@ -113,10 +127,12 @@ int main(void)
     printf("input           ");
     for (int i = 0; i < inputCount; ++i) printf(" %d", input[i]);
     printf("\n");
-    walk(it, "Array reversed", array);
-    walk(it, "List", list);
-    walk(it, "SortedList", sorted);
-    walk(it, "Set", set);
+    static const int32_t reversed[] = {1, 3, 8, 3, 5}, ascending[] = {1, 3, 3, 5, 8},
+                         distinct[] = {5, 3, 8, 1};
+    int right = walk(it, "Array reversed", array, reversed, inputCount, 1);
+    right &= walk(it, "List", list, input, inputCount, 1);
+    right &= walk(it, "SortedList", sorted, ascending, inputCount, 1);
+    right &= walk(it, "Set", set, distinct, 4, 0);
 
     /* A dictionary walk: the Iterator stands on an entry, which gives the key. */
     printf("%-16s count %d:", "CharDictionary", kupContainer_count(dict));
@@ -124,8 +140,9 @@ int main(void)
     for (tevWord m = Iterator_next(it); m; m = Iterator_next(it))
         printf(" %s=%d", CharDictionary_charDictGetKey(dict, it), number(m));
     printf("\n");
-    printf("%-16s \"eight\" -> %d\n", "charDictFind",
-           number(CharDictionary_charDictFind(dict, "eight")));
+    tevWord eight = CharDictionary_charDictFind(dict, "eight");
+    printf("%-16s \"eight\" -> %d\n", "charDictFind", number(eight));
+    right &= eight == nums[2] && kupContainer_count(dict) == 4;
 
     /* Lists, Sets and dictionaries leave their members alive when released; an Array
        releases what its slots hold, so its slots are emptied first. */
@@ -139,5 +156,6 @@ int main(void)
     for (int i = 0; i < inputCount; ++i) TEVObject_tevFree(nums[i]);
 
     printf("blocks still allocated: %ld\n", live - permanent);
-    return live == permanent ? 0 : 1;
+    if (!right) printf("a walk or a search answered wrongly\n");
+    return right && live == permanent ? 0 : 1;
 }

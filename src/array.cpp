@@ -21,7 +21,10 @@ constexpr tevWord notFound = static_cast<tevWord>(-1);  // seqAt's -1, the whole
 // that the target can express; reached on 32-bit targets only.
 constexpr int64_t maxSlots = PTRDIFF_MAX / sizeof(tevWord);
 
-bool countFits(int32_t n) { return n <= maxSlots; }
+bool countFits(int32_t n) {
+    if constexpr (sizeof(tevWord) >= sizeof(int64_t)) return true;  // every int32_t fits
+    else return n <= maxSlots;
+}
 
 #if KALDO_CHECKED
 const char *badToken(tevWord self, tevWord token) {

@@ -152,7 +152,7 @@ TEST_F(ArrayTest, SeqReallocGrowsKeepingMembersAndRefusesToShrink) {
         EXPECT_EQ(Array_seqRealloc(s, c.n), c.answer) << c.n;
         EXPECT_EQ(s.render(), c.after) << c.n;
     }
-    if (sizeof(tevWord) == 4) EXPECT_EQ(Array_seqRealloc(s, 1 << 29), -1);
+    if (sizeof(tevWord) == 4) { EXPECT_EQ(Array_seqRealloc(s, 1 << 29), -1); }
     EXPECT_EQ(kupContainer_count(s), 2);
     EXPECT_EQ(Array_seqPut(s, s['r'], 6), 0);
     EXPECT_EQ(Sequence_seqLast(s), s['r']);
@@ -252,9 +252,9 @@ TEST_F(ArrayTest, QueriesCountEmptySlotsAsPositionsAndMatchZero) {
         Slots s(r.layout);
         tevWord got = r.query(s);
         std::string want = r.want;
-        if (want.size() == 1 && want[0] >= 'a') EXPECT_EQ(s.letterOf(got), want[0]) << r.layout << " " << r.what;
-        else if (want == "0") EXPECT_EQ(got, 0u) << r.layout << " " << r.what;
-        else EXPECT_EQ(static_cast<int32_t>(got), std::stoi(want)) << r.layout << " " << r.what;
+        if (want.size() == 1 && want[0] >= 'a') { EXPECT_EQ(s.letterOf(got), want[0]) << r.layout << " " << r.what; }
+        else if (want == "0") { EXPECT_EQ(got, 0u) << r.layout << " " << r.what; }
+        else { EXPECT_EQ(static_cast<int32_t>(got), std::stoi(want)) << r.layout << " " << r.what; }
     }
 }
 
@@ -443,7 +443,7 @@ TEST_F(ArrayTest, RemovalsAtTokenZeroOrAForeignTokenRemoveNothing) {
         {"frAndPrev(-1)", [&] { return kupContainer_frAndPrev(s, minusOne); }, 0, true},
     };
     for (auto &c : cases)
-        if (answersMisuse || !c.misuse) EXPECT_EQ(c.got(), c.want) << c.what;
+        if (answersMisuse || !c.misuse) { EXPECT_EQ(c.got(), c.want) << c.what; }
     EXPECT_EQ(s.render(), "pqr");
     EXPECT_EQ(other.render(), "pq");
     for (char m : {'p', 'q', 'r'}) EXPECT_EQ(releases(s[m]), 0);

@@ -108,7 +108,7 @@ TEST_F(Frame, EveryClassIsBuiltAsTheClassTableSays) {
                 EXPECT_EQ(info, nullptr) << n;
             }
             auto expected = slotNames.find(r.name);
-            if (expected != slotNames.end()) EXPECT_EQ(n, expected->second.at(slot - 1)) << "slot " << slot;
+            if (expected != slotNames.end()) { EXPECT_EQ(n, expected->second.at(slot - 1)) << "slot " << slot; }
         }
     }
 }

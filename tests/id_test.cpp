@@ -68,8 +68,8 @@ TEST_P(Membership, SameValueOrSameReference) {
     EXPECT_EQ(kupContainer_isMember(d, filed), 1);
     EXPECT_EQ(kupContainer_isMember(d, twin), c.identity ? 0 : 1);
     EXPECT_EQ(kupContainer_numberOf(d, twin), c.identity ? 0 : 1);
-    if (c.identity) EXPECT_EQ(isSameCalls(), 0);  // no method of a member runs
-    else EXPECT_GT(isSameCalls(), 0);
+    if (c.identity) { EXPECT_EQ(isSameCalls(), 0); }  // no method of a member runs
+    else { EXPECT_GT(isSameCalls(), 0); }
     for (tevWord m : {filed, twin, stranger}) release(m);
 }
 

@@ -216,7 +216,7 @@ TEST_F(IteratorTest, RemovingStepsTakeTheMemberOutAndReleaseOnlyInTheFreeForms) 
         EXPECT_EQ(c.step(it), c.answer < 0 ? 0 : xyz[c.answer]) << c.what;
         EXPECT_EQ(kupContainer_count(b), c.left) << c.what;
         EXPECT_EQ(releases(victim), c.released ? 1 : 0) << c.what;
-        if (c.answer < 0) EXPECT_EQ(Iterator_getState(it), 0u) << c.what;
+        if (c.answer < 0) { EXPECT_EQ(Iterator_getState(it), 0u) << c.what; }
     }
 }
 

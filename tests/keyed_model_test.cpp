@@ -137,7 +137,7 @@ void SetModel::step(tevWord s, int op) {
         break;
     }
     case 3:  // add a member itself again
-        if (!model.empty()) EXPECT_EQ(Set_setAdd(s, model[rand(static_cast<int>(model.size()))]), minusOne);
+        if (!model.empty()) { EXPECT_EQ(Set_setAdd(s, model[rand(static_cast<int>(model.size()))]), minusOne); }
         break;
     case 4:  // remove by value, not released
         EXPECT_EQ(Set_setRemove(s, probes[v]), i < 0 ? -1 : 0);
@@ -269,7 +269,7 @@ const DictRow dictRows[] = {
     {"IntDictionary", IntDictionaryClassData, false, false,
      [](tevWord d, int k, tevWord o) { return IntDictionary_intDictAdd(d, intKeys[k], o); },
      [](tevWord d, int k) { return IntDictionary_intDictFind(d, intKeys[k]); },
-     [](tevWord d, int k) { return IntDictionary_intDictRemove(d, intKeys[k]); }},
+     [](tevWord d, int k) { return IntDictionary_intDictRemove(d, intKeys[k]); }, nullptr},
     {"CharDictionary", CharDictionaryClassData, true, false,
      [](tevWord d, int k, tevWord o) { return CharDictionary_charDictAdd(d, charKeys[k], o); },
      [](tevWord d, int k) { return CharDictionary_charDictFind(d, charKeys[k]); },
@@ -280,7 +280,7 @@ const DictRow dictRows[] = {
     {"IIntDictionary", IIntDictionaryClassData, false, true,
      [](tevWord d, int k, tevWord o) { return IIntDictionary_iIntDictAdd(d, intKeys[k], o); },
      [](tevWord d, int k) { return IIntDictionary_iIntDictFind(d, intKeys[k]); },
-     [](tevWord d, int k) { return IIntDictionary_iIntDictRemove(d, intKeys[k]); }},
+     [](tevWord d, int k) { return IIntDictionary_iIntDictRemove(d, intKeys[k]); }, nullptr},
     {"ICharDictionary", ICharDictionaryClassData, true, true,
      [](tevWord d, int k, tevWord o) { return ICharDictionary_iCharDictAdd(d, charKeys[k], o); },
      [](tevWord d, int k) { return ICharDictionary_iCharDictFind(d, charKeys[k]); },
@@ -392,7 +392,7 @@ protected:
         for (const Entry &e : all) {
             EXPECT_EQ(Iterator_next(it), e.member);
             EXPECT_EQ(keyAt(it), e.key);
-            if (row.getKey) EXPECT_STREQ(row.getKey(d, it), charKeys[e.key]);
+            if (row.getKey) { EXPECT_STREQ(row.getKey(d, it), charKeys[e.key]); }
         }
         EXPECT_EQ(Iterator_next(it), 0u);
         release(it);
@@ -503,7 +503,7 @@ void DictModelTest::step(tevWord d, int op) {
         }
         break;
     case 14:  // a table is never remade
-        if (model.size) EXPECT_EQ(Dictionary_dictSetSize(d, 1 + rand(7)), -1);
+        if (model.size) { EXPECT_EQ(Dictionary_dictSetSize(d, 1 + rand(7)), -1); }
         break;
     }
 }

@@ -52,7 +52,7 @@ TEST_F(ListBulk, TokenRemovalsAnswerTheNeighbour) {
         int gone = 0;
         for (tevWord x : m) gone += releases(x);
         EXPECT_EQ(gone, c.released ? 1 : 0);
-        if (c.released) EXPECT_EQ(releases(m[c.token - 1]), 1);
+        if (c.released) { EXPECT_EQ(releases(m[c.token - 1]), 1); }
     }
 }
 

@@ -129,7 +129,7 @@ TEST_F(ListTest, AddAfterAndBeforeActAtTheFirstOccurrence) {
         tevWord t = after ? List_seqAddAfter(l, x, existing) : List_seqAddBefore(l, x, existing);
         EXPECT_EQ(t != 0, c.added);
         EXPECT_EQ(numbers(l), c.after);
-        if (t) EXPECT_EQ(kupContainer_tokenValue(l, t), x);
+        if (t) { EXPECT_EQ(kupContainer_tokenValue(l, t), x); }
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(ListTest, AddAtTokenAfterHeadMemberOrNowhere) {
     EXPECT_EQ(numbers(l), (Nums{7, 1, 2, 8}));
     // Token 0 and the tail end node are no place to insert after.
     EXPECT_EQ(List_seqAddAtToken(l, num(9), 0), 0u);
-    if (answersMisuse) EXPECT_EQ(List_seqAddAtToken(l, num(9), tailOf(l)), 0u);
+    if (answersMisuse) { EXPECT_EQ(List_seqAddAtToken(l, num(9), tailOf(l)), 0u); }
     EXPECT_EQ(numbers(l), (Nums{7, 1, 2, 8}));
 }
 

@@ -96,7 +96,7 @@ protected:
     // Any reference made in this run, released or not, to look up.
     tevWord probe() { return made.empty() ? 0 : made[pick(0, made.size() - 1)]; }
     void released(tevWord m) {
-        if (m) EXPECT_TRUE(freed.insert(m).second) << "model released a member twice";
+        if (m) { EXPECT_TRUE(freed.insert(m).second) << "model released a member twice"; }
     }
 
     // Another container for the add-all and pour operations: a List, or an

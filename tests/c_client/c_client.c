@@ -92,7 +92,9 @@ void byOrdinalTest(void (*check)(int ok, const char *what));
 /* CNum: a contObject with a number; counts its releases and compares. */
 static tevWord cnumClassData[1], cnumCClassData[2];
 static int cnumMade, cnumReleases, cnumCompares;
-static int32_t number(tevWord o) { return *(int32_t *)((tevDataAccessor)cnumCClassData[1])(o); }
+/* Written as a whole word (makeNum), read back as one: on a big-endian
+   machine its first four bytes are the high half. */
+static int32_t number(tevWord o) { return (int32_t)*(tevWord *)((tevDataAccessor)cnumCClassData[1])(o); }
 static tevWord cnumIsSame(tevWord self, tevWord other, tevWord a2, tevWord a3)
 {
     (void)a2; (void)a3;
