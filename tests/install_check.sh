@@ -1,11 +1,16 @@
 #!/bin/sh
-# install_check.sh BUILD_DIR CC CFLAGS CXX CXXFLAGS
+# install_check.sh BUILD_DIR CC CFLAGS CXX CXXFLAGS [TOOLCHAIN_FILE]
 # Installs the build into a scratch prefix, checks the files a client needs,
 # and builds and runs clients against the installed tree as a client of the
 # package would: the C example with pkg-config, and a C++ client both with
 # pkg-config and as a CMake project with find_package(kaldo).
+# KALDO_EMULATOR, when set, is the command that runs a target program
+# (qemu-user for a cross build); the CMake client is then configured with
+# the build's toolchain file, and told where the package is (a cross
+# toolchain confines find_package to its sysroot).
 set -eu
-build=$1 cc=$2 cflags=$3 cxx=$4 cxxflags=$5
+build=$1 cc=$2 cflags=$3 cxx=$4 cxxflags=$5 toolchain=${6:-}
+emu=${KALDO_EMULATOR:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -20,14 +25,15 @@ src=$(dirname "$0")/../examples/walk.c
 export PKG_CONFIG_PATH="$lib/pkgconfig"
 # shellcheck disable=SC2046,SC2086
 "$cc" $cflags -o "$prefix/walk" "$src" $(pkg-config --cflags --libs kaldo)
-LD_LIBRARY_PATH="$lib" "$prefix/walk" >/dev/null
+LD_LIBRARY_PATH="$lib" $emu "$prefix/walk" >/dev/null
 
 client=$(cd "$(dirname "$0")/out_of_tree" && pwd)
 # shellcheck disable=SC2046,SC2086
 "$cxx" $cxxflags -std=c++17 -o "$prefix/client-pc" "$client/client.cpp" $(pkg-config --cflags --libs kaldo)
-LD_LIBRARY_PATH="$lib" "$prefix/client-pc" >/dev/null
+LD_LIBRARY_PATH="$lib" $emu "$prefix/client-pc" >/dev/null
 cmake -S "$client" -B "$prefix/client-build" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" >/dev/null
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" \
+  ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dkaldo_DIR="$lib/cmake/kaldo"} >/dev/null
 cmake --build "$prefix/client-build" >/dev/null
-LD_LIBRARY_PATH="$lib" "$prefix/client-build/client" >/dev/null
+LD_LIBRARY_PATH="$lib" $emu "$prefix/client-build/client" >/dev/null
 echo "installed tree builds and runs clients (C with pkg-config; C++ with pkg-config and find_package)"

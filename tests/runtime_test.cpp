@@ -440,7 +440,7 @@ constexpr const char *outOfMemory = "tev: out of memory";
 using RuntimeDeathTest = kaldo::test::Fixture;
 
 TEST_F(RuntimeDeathTest, TheDefaultAllocatorAbortsInsteadOfAnsweringNull) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kaldo::test::useFreshProcessDeathTests();
     EXPECT_DEATH(tevMemAlloc(SIZE_MAX - 64), outOfMemory);
     EXPECT_DEATH(tevMemRealloc(tevMemAlloc(8), SIZE_MAX - 64), outOfMemory);
 }
@@ -490,7 +490,7 @@ void check(bool ok, const char *what) {
 }
 template <class Body>
 void inChild(Body body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kaldo::test::useFreshProcessDeathTests();
     EXPECT_EXIT(
         {
             kaldo::test::useRuntimeAllocator();

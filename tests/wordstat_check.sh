@@ -4,8 +4,11 @@
 # and no final newline; standard input; an empty input; a file that cannot
 # be opened; a word of a million letters.
 # Usage: wordstat_check.sh WORDSTAT
+# KALDO_EMULATOR, when set, is the command that runs a target program
+# (qemu-user for a cross build).
 set -eu
 ws=$1
+emu=${KALDO_EMULATOR:-}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -39,33 +42,33 @@ expect() {  # file, length or ""
 }
 
 expect "$dir/text" "" >"$dir/want"
-"$ws" "$dir/text" >"$dir/got"
+$emu "$ws" "$dir/text" >"$dir/got"
 diff "$dir/want" "$dir/got" || fail "counts of the fixed text"
 
 expect "$dir/text" 4 >"$dir/want4"
-"$ws" --length 4 - <"$dir/text" >"$dir/got4"
+$emu "$ws" --length 4 - <"$dir/text" >"$dir/got4"
 diff "$dir/want4" "$dir/got4" || fail "--length 4 from standard input"
 
 : >"$dir/empty"
 printf 'lines: 0\nwords: 0\ndistinct words: 0\nmost frequent:\n' >"$dir/want0"
-"$ws" "$dir/empty" >"$dir/got0"
+$emu "$ws" "$dir/empty" >"$dir/got0"
 diff "$dir/want0" "$dir/got0" || fail "empty input"
 
 status=0
-"$ws" "$dir/missing" >"$dir/out" 2>"$dir/err" || status=$?
+$emu "$ws" "$dir/missing" >"$dir/out" 2>"$dir/err" || status=$?
 [ "$status" = 2 ] || fail "unopenable file: exit $status, not 2"
 [ "$(wc -l <"$dir/err")" = 1 ] && grep -q "$dir/missing" "$dir/err" || fail "unopenable file: stderr is not one line naming it"
 [ ! -s "$dir/out" ] || fail "unopenable file: output on stdout"
 
 # A word of a million letters between two short ones.
 { printf 'x '; head -c 1000000 /dev/zero | tr '\0' 'Q'; printf ' x\n'; } >"$dir/long"
-"$ws" "$dir/long" >"$dir/gotl"
+$emu "$ws" "$dir/long" >"$dir/gotl"
 grep -qx 'words: 3' "$dir/gotl" && grep -qx 'distinct words: 2' "$dir/gotl" &&
   grep -qx '      1  qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq... (1000000 letters)' "$dir/gotl" ||
   fail "a word of a million letters"
 
 # The built-in sample, and no progress line when stderr is not a terminal.
-"$ws" >"$dir/sample" 2>"$dir/sample.err"
+$emu "$ws" >"$dir/sample" 2>"$dir/sample.err"
 grep -q '^distinct words: [1-9]' "$dir/sample" || fail "the built-in sample"
 [ ! -s "$dir/sample.err" ] || fail "stderr written for the sample"
 echo "wordstat: all checks passed"

@@ -67,7 +67,7 @@ protected:
     void expectStops(const std::vector<Misuse> &rows) {
         for (const Misuse &r : rows) {
             SCOPED_TRACE(r.what);
-            EXPECT_DEATH(r.misuse(), "^" + r.line + "\n$");
+            EXPECT_DEATH(r.misuse(), "^" + r.line + "\n" + endOfStderr());
         }
     }
 

@@ -16,8 +16,6 @@
 #include <kaldo/kaldo.hpp>
 
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +28,8 @@
 #include <thread>
 #include <vector>
 
-extern "C" char **environ;
+#include "rerun.h"
+
 
 namespace {
 
@@ -201,16 +200,8 @@ int main(int argc, char **argv) {
     if (failures) return 1;
     int bad = 0;
     for (int p = 0; p < processes; ++p) {
-        std::string index = std::to_string(p);
-        char *args[] = {argv[0], const_cast<char *>("--child"), index.data(), threads.data(), expected.data(),
-                        nullptr};
-        pid_t pid;
-        int status = 0;
-        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, environ) != 0 ||
-            waitpid(pid, &status, 0) != pid) {
-            std::perror("first_use_cpp_test: spawn");
-            return 1;
-        }
+        int status = kaldo::test::rerunSelf(argv[0], {"--child", std::to_string(p), threads, expected});
+        if (status < 0) return 1;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "process %d failed (status %d)\n", p, status);
             ++bad;

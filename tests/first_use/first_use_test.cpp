@@ -12,8 +12,6 @@
 // twice shows as blocks that stay live: the blocks left at the end of a
 // child (class objects and tables only) must equal those of the same work
 // done by one thread in this process first.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +27,7 @@
 #include <vector>
 
 #include "contobj.h"
+#include "rerun.h"
 #include "dictchar.h"
 #include "idictchr.h"
 #include "iterator.h"
@@ -41,7 +40,6 @@
 #include "kaldo_classes.inc"
 #undef KALDO_CLASS_ROW
 
-extern "C" char **environ;
 
 namespace {
 
@@ -298,23 +296,12 @@ int main(int argc, char **argv) {
     long expectedLive = run(1);
     if (failed) return 1;
 
-    // This program again; by its path when it has one, since under a tool
-    // such as valgrind /proc/self/exe is the tool.
-    const char *self = std::strchr(argv[0], '/') ? argv[0] : "/proc/self/exe";
     auto began = std::chrono::steady_clock::now();
     int bad = 0;
-    std::string threadArg = std::to_string(threads), liveArg = std::to_string(expectedLive);
     for (int p = 0; p < processes; ++p) {
-        std::string indexArg = std::to_string(p);
-        char *args[] = {argv[0], const_cast<char *>("--child"), indexArg.data(), threadArg.data(),
-                        liveArg.data(), nullptr};
-        pid_t pid;
-        int status = 0;
-        if (posix_spawn(&pid, self, nullptr, nullptr, args, environ) != 0 ||
-            waitpid(pid, &status, 0) != pid) {
-            std::perror("first_use_test: spawn");
-            return 1;
-        }
+        int status = kaldo::test::rerunSelf(
+            argv[0], {"--child", std::to_string(p), std::to_string(threads), std::to_string(expectedLive)});
+        if (status < 0) return 1;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             ++bad;
             if (WIFSIGNALED(status)) std::fprintf(stderr, "process %d: killed by signal %d\n", p, WTERMSIG(status));

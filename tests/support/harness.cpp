@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -323,5 +324,20 @@ void Fixture::TearDown() {
     drainQuarantine();
     nums().clear();
 }
+
+}  // namespace kaldo::test
+
+namespace kaldo::test {
+
+bool underEmulator() {
+    const char *e = std::getenv("KALDO_EMULATOR");
+    return e && *e;
+}
+
+void useFreshProcessDeathTests() {
+    GTEST_FLAG_SET(death_test_style, underEmulator() ? "fast" : "threadsafe");
+}
+
+std::string endOfStderr() { return underEmulator() ? "(qemu: [^\n]*\n)?$" : "$"; }
 
 }  // namespace kaldo::test

@@ -35,6 +35,19 @@ inline constexpr bool answersMisuse = false;
 inline constexpr bool answersMisuse = true;
 #endif
 
+// ---- Under an emulator -------------------------------------------------
+//
+// A cross build's tests run under qemu-user (KALDO_EMULATOR names it). It
+// cannot start a foreign program, so a death test that re-runs the test
+// program ("threadsafe") forks instead ("fast") there; and it reports a
+// target's fatal signal with a line of its own after the program's.
+bool underEmulator();
+// For a death test that must run in a fresh run of the program natively.
+void useFreshProcessDeathTests();
+// The end of the regular expression for a dying program's whole stderr:
+// nothing more natively, at most the emulator's line under one.
+std::string endOfStderr();
+
 // ---- The counting allocator --------------------------------------------
 
 struct AllocStats {
