@@ -51,6 +51,8 @@ def _word_of(value):
         if _handle_kind(t) is None:
             raise gdb.GdbError("kaldo: %s is neither an object word nor a kaldo.hpp handle" % t)
         value = value["w_"]
+    elif t.code not in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_PTR, gdb.TYPE_CODE_ENUM, gdb.TYPE_CODE_CHAR):
+        raise gdb.GdbError("kaldo: a value of type %s is neither an object word nor a kaldo.hpp handle" % t)
     # A word from a signed integer: its bits.
     return int(value) & ((1 << (8 * gdb.lookup_type("void").pointer().sizeof)) - 1)
 
@@ -84,7 +86,7 @@ class _HandlePrinter:
             return "\n".join(containers.render(rt, word, containers.elements_limit()))
         except Unreadable as e:
             return "<unreadable at 0x%x>" % e.address
-        except gdb.error as e:
+        except Exception as e:  # noqa: BLE001 - a value in any state prints as a mark
             return "<kaldo: %s>" % e
 
 
@@ -99,7 +101,7 @@ class _MemberPrinter:
             return _member_value(Runtime(), _word_of(self.value), self.t_type)
         except Unreadable as e:
             return "<unreadable at 0x%x>" % e.address
-        except gdb.error as e:
+        except Exception as e:  # noqa: BLE001 - a value in any state prints as a mark
             return "<kaldo: %s>" % e
 
 

@@ -193,7 +193,7 @@ def render(rt, word, limit, indent="  "):
     if v.cls.ancestor("Iterator"):
         return [head + " " + iterator_text(rt, v)]
     if not v.cls.ancestor("kupContainer"):
-        return [head]
+        return [head + part_text(rt, v)]
     kind = walked_as(v)
     if kind is None:
         return [head + ": a container whose walk is its own class's code (not read here)"]
@@ -241,6 +241,23 @@ def render(rt, word, limit, indent="  "):
         except rt_.Unreadable:
             pass
     return ["%s: %s" % (head, summary)] + lines
+
+
+def part_text(rt, v):
+    """What a node or an entry holds (a token of a List, Set or dictionary)."""
+    try:
+        if v.cls.ancestor("dictObject"):
+            nxt = v.field("dictObject", "nextEntry")
+            return ": key %s, member %s%s" % (
+                key_text(rt, v.field("dictObject", "key")), describe(rt, v.field("dictObject", "object")),
+                " (dead: taken out under a walk)" if nxt & 1 else "")
+        if v.cls.ancestor("contLink"):
+            dead = v.field("contLink", "previous") == rt_.DEAD_LINK
+            return ": member %s%s" % (describe(rt, v.field("contLink", "current")),
+                                      " (dead: taken out under a walk)" if dead else "")
+    except rt_.Unreadable as e:
+        return ": <unreadable at 0x%x>" % e.address
+    return ""
 
 
 def iterator_text(rt, v):

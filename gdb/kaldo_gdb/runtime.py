@@ -84,18 +84,25 @@ def _field_offsets(type_):
     return {f.name: f.bitpos // 8 for f in type_.strip_typedefs().fields() if hasattr(f, "bitpos")}
 
 
-def _symbol_address(name):
-    """The address of a data symbol of the libraries, or None."""
-    for lookup in (gdb.lookup_global_symbol, gdb.lookup_static_symbol):
+def _symbol_address(name, scope_symbol=None):
+    """The address of a data symbol of the libraries, or None. A static one
+    is looked up from the compile unit that defines scope_symbol, so that a
+    name of the program's own is never taken for it."""
+    sym = None
+    try:
+        if scope_symbol:
+            scope = gdb.lookup_global_symbol(scope_symbol)
+            if scope is not None and scope.symtab is not None:
+                sym = gdb.lookup_symbol(name, scope.symtab.static_block())[0]
+        else:
+            sym = gdb.lookup_global_symbol(name)
+    except (gdb.error, RuntimeError):
+        sym = None
+    if sym is not None:
         try:
-            sym = lookup(name)
-        except (gdb.error, RuntimeError):
-            sym = None
-        if sym is not None:
-            try:
-                return int(sym.value().address)
-            except gdb.error:
-                pass
+            return int(sym.value().address)
+        except gdb.error:
+            pass
     try:  # no debug information: the linker's symbol
         return int(gdb.parse_and_eval("(unsigned long) &'%s'" % name))
     except gdb.error:
@@ -115,8 +122,8 @@ class Runtime:
         self._wordfmt = self.order + ("Q" if self.word == 8 else "I")
         self.rec = self._offsets("tev::ClassRec", "tevBuildClass", CLASS_REC_FIELDS)
         self.table = self._offsets("tev::MethodTable", "tevBuildClass", METHOD_TABLE_FIELDS)
-        self.checked = (_lookup_type("(anonymous namespace)::ReleasedTable", "tevClassOf") is not None
-                        or _symbol_address("(anonymous namespace)::releasedTable") is not None)
+        # Only the checked build has the table of released instances.
+        self.checked = _symbol_address("(anonymous namespace)::releasedTable", "tev::holdBack") is not None
         self._classes = {}
         self._data = {}
         self.tev_class_table = 0
@@ -193,7 +200,7 @@ class Runtime:
 
     def built_classes(self):
         """The classes built so far, oldest first; a cut registry ends it."""
-        head = _symbol_address("(anonymous namespace)::builtClasses")
+        head = _symbol_address("(anonymous namespace)::builtClasses", "tevBuildClass")
         if head is None:
             return [], "the runtime's registry is not found (is libtev loaded?)"
         classes, seen, problem = [], set(), None
@@ -337,3 +344,24 @@ class ObjectView:
     def tag(self):
         """The checked build's tag word: the container that made the object."""
         return self.rt.read_word(self.word + self.cls.instance_size)
+
+
+def fallback_mismatches():
+    """Where the offsets used without debug information differ from the
+    debug information's (empty when they agree or there is none): they
+    must follow every change of the records' declarations."""
+    rt = Runtime()
+    out = []
+    records = [("tev::ClassRec", "tevBuildClass", declared_offsets(CLASS_REC_FIELDS, rt.word)),
+               ("tev::MethodTable", "tevBuildClass", declared_offsets(METHOD_TABLE_FIELDS, rt.word))]
+    for type_name, scope, fields in LIBRARY_DATA.values():
+        records.append((type_name, scope, {f: i * rt.word for i, f in enumerate(fields)}))
+    for type_name, scope, declared in records:
+        t = _lookup_type(type_name, scope)
+        if t is None:
+            continue
+        found = _field_offsets(t)
+        for name, offset in declared.items():
+            if found.get(name) != offset:
+                out.append("%s.%s: debug information %s, declared %d" % (type_name, name, found.get(name), offset))
+    return out

@@ -22,7 +22,7 @@ script=$(find "$prefix/share/gdb/auto-load$lib" -name 'libkaldo.so.*-gdb.py' | h
 
 # The objects shown, each after a marker line "== NAME".
 show_commands() {
-  for v in array list sorted set dict chars ints ident ichars iints iter listWord key released foreign first; do printf -- "-ex\necho == %s\\\\n\n-ex\nkaldo print %s\n" "$v" "$v"; done
+  for v in array list sorted set dict chars ints ident ichars iints iter box listWord node entry key released foreign first; do printf -- "-ex\necho == %s\\\\n\n-ex\nkaldo print %s\n" "$v" "$v"; done
   printf -- "-ex\necho == classes\\\\n\n-ex\nkaldo classes\n"
   printf -- "-ex\necho == pretty\\\\n\n-ex\nprint chars\n-ex\nprint first\n-ex\nprint iter\n"
 }
@@ -48,6 +48,8 @@ IFS='
 # shellcheck disable=SC2046
 run_gdb "$prefix/live.out" -ex "break paused" -ex run -ex up $(show_commands) \
   -ex "echo == limited\\n" -ex "set print elements 2" -ex "kaldo print list" -ex "set print elements 200" \
+  -ex "echo == fallback\\n" \
+  -ex "python import kaldo_gdb.runtime as r; print(r.fallback_mismatches() or 'agree')" \
   -ex "gcore $prefix/core" \
   -ex "echo == cycle\\n" \
   -ex "python $bend" \
@@ -87,18 +89,24 @@ for out in "$prefix/live.out" "$prefix/core.out"; do
   expect "$out" ichars "^ICharDictionary $A: count 1" "^  \[\"fig\"\] $P$"
   expect "$out" iints "^IIntDictionary $A: count 1" "^  \[99\] $P$"
   expect "$out" iter "^Iterator $A over List $A, at member 1 \(token $A\): $P$"
+  expect "$out" box "^Box $A: a container whose walk is its own class's code"
   expect "$out" listWord "^List $A: count 4$"
+  expect "$out" node "^contLink $A: member $P$"
+  expect "$out" entry "^dictObject $A: key -3, member $P$"
   expect "$out" key "^dictKeyChar $A \"member key\"$"
   expect "$out" released "^<(released Point|not an object:) $A>$"
   expect "$out" foreign "^<not an object: $A>$"
   expect "$out" first "^$P = \{x = 1, y = 10\}$"
   expect "$out" classes "^TEVObject +- +0 +[0-9]+ +3$" "^TEVClass +TEVObject " \
-    "^List +Sequence +[0-9]+ +[0-9]+ +25$" "^IIntDictionary +IdentityDict " "^Point +contObject +[0-9]+ "
+    "^List +Sequence +[0-9]+ +[0-9]+ +25$" "^IIntDictionary +IdentityDict " "^Point +contObject +[0-9]+ " \
+    "^Box +kupContainer "
   expect "$out" pretty "^\\\$1 = CharDictionary $A: count 2, 101 buckets$" "^  \[\"pear\"\] $P$" \
     "^\\\$2 = \{x = 1, y = 10\}$" "^\\\$3 = Iterator $A over List $A, at member 1"
 done
 expect "$prefix/live.out" limited "^List $A: count 4$" "^  \[1\] $P$" "^  \.\.\.$"
 section "$prefix/live.out" limited | grep -q '\[2\]' && { echo "FAIL: print elements 2 shows a third member"; fail=1; }
+# The offsets used without debug information are the debug information's.
+expect "$prefix/live.out" fallback "^agree$"
 expect "$prefix/live.out" cycle "^List $A: count at least 2$" "^  <cycle at node $A: cut off>$"
 if [ -n "${KALDO_CHECKED:-}" ]; then
   expect "$prefix/live.out" released "^<released Point $A>$"

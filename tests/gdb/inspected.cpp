@@ -17,6 +17,12 @@ struct Point {
     bool operator>(const Point &o) const { return x > o.x; }
 };
 
+// A client's container: its walk is its own code.
+struct Box {
+    static constexpr const char *kaldoClassName = "Box";
+    int32_t count() const { return 0; }
+};
+
 }  // namespace probe
 
 using PointObj = kaldo::Member<probe::Point>;
@@ -67,8 +73,12 @@ int main() {
     iter.next();
     iter.next();
 
-    // A C client's view: bare words.
+    auto box = kaldo::ClientContainer<probe::Box>::make();
+
+    // A C client's view: bare words, tokens among them.
     tevWord listWord = list.get();
+    tevWord node = list.tokenAt(1);
+    tevWord entry = ints.next(0);
     static tevWord notAnObject[4] = {1, 2, 3, 4};
     tevWord foreign = reinterpret_cast<tevWord>(notAnObject);
     // A list that the live session bends into a cycle.
@@ -80,6 +90,8 @@ int main() {
 
     paused();
     (void)listWord;
+    (void)node;
+    (void)entry;
     (void)foreign;
     (void)first;
     return 0;
