@@ -108,17 +108,25 @@ def _dictionary(rt, view):
     if size < 0 or (size and not buckets):
         raise Cut("<buckets 0x%x, size %d: not a Dictionary's>" % (buckets, size))
     seen = set()
-    for b in range(size):
-        e = rt.read_word(buckets + b * rt.word)
-        while e:
-            if e in seen:
-                raise Cut("<cycle at entry 0x%x: cut off>" % e)
-            seen.add(e)
-            entry = _node(rt, view, e, "dictObject")
-            nxt = entry.field("dictObject", "nextEntry")
-            if not nxt & 1:  # a dead entry's next has its low bit set
-                yield Step(e, entry.field("dictObject", "object"), key=entry.field("dictObject", "key"))
-            e = nxt & ~1
+    chunk = 256
+    for start in range(0, size, chunk):
+        if start > MAX_STEPS:
+            raise Cut("<more than %d buckets: cut off>" % MAX_STEPS)
+        for e in rt.read_words(buckets + start * rt.word, min(chunk, size - start)):
+            yield from _bucket(rt, view, e, seen)
+
+
+def _bucket(rt, view, e, seen):
+    """The live entries of one bucket's chain, from its head."""
+    while e:
+        if e in seen:
+            raise Cut("<cycle at entry 0x%x: cut off>" % e)
+        seen.add(e)
+        entry = _node(rt, view, e, "dictObject")
+        nxt = entry.field("dictObject", "nextEntry")
+        if not nxt & 1:  # a dead entry's next has its low bit set
+            yield Step(e, entry.field("dictObject", "object"), key=entry.field("dictObject", "key"))
+        e = nxt & ~1
 
 
 WALKS = {"Array": _array, "List": _list, "Set": _set, "Dictionary": _dictionary}

@@ -171,11 +171,17 @@ class Runtime:
         """The zero-terminated string at address, cut at limit bytes."""
         out = bytearray()
         while len(out) < limit:
-            chunk = self.read(address + len(out), 1)
-            if chunk == b"\0":
-                return out.decode("utf-8", "replace"), False
+            at = address + len(out)
+            try:  # up to the end of the 64-byte line: never across a page
+                chunk = self.read(at, 64 - at % 64)
+            except Unreadable:
+                chunk = self.read(at, 1)
+            end = chunk.find(b"\0")
+            if end >= 0:
+                out += chunk[:end]
+                return out[:limit].decode("utf-8", "replace"), len(out) > limit
             out += chunk
-        return out.decode("utf-8", "replace"), True
+        return out[:limit].decode("utf-8", "replace"), True
 
     # ---- Classes -----------------------------------------------------------
 

@@ -43,6 +43,10 @@ bend="import kaldo_gdb.runtime as r; rt = r.Runtime(); ring = rt.examine(int(gdb
  n2 = rt.examine(n1).field('contLink', 'next');\
  at = rt.examine(n2).data('contLink') + rt.data_layout('contLink')['next'];\
  gdb.selected_inferior().write_memory(at, n1.to_bytes(rt.word, 'little'))"
+# The checked build only: the tag of the sorted list's first node names no container.
+retag="import kaldo_gdb.runtime as r; rt = r.Runtime(); v = rt.examine(int(gdb.parse_and_eval('sorted.w_')));\
+ n1 = rt.examine(rt.examine(v.field('List', 'headLink')).field('contLink', 'next'));\
+ rt.checked and gdb.selected_inferior().write_memory(n1.word + n1.cls.instance_size, bytes(rt.word))"
 IFS='
 '
 # shellcheck disable=SC2046
@@ -54,6 +58,7 @@ run_gdb "$prefix/live.out" -ex "break paused" -ex run -ex up $(show_commands) \
   -ex "echo == cycle\\n" \
   -ex "python $bend" \
   -ex "kaldo print ring" \
+  -ex "echo == retagged\\n" -ex "python $retag" -ex "kaldo print sorted" \
   -ex kill "$program"
 # shellcheck disable=SC2046
 run_gdb "$prefix/core.out" -ex up $(show_commands) "$program" "$prefix/core"
@@ -110,6 +115,7 @@ expect "$prefix/live.out" fallback "^agree$"
 expect "$prefix/live.out" cycle "^List $A: count at least 2$" "^  <cycle at node $A: cut off>$"
 if [ -n "${KALDO_CHECKED:-}" ]; then
   expect "$prefix/live.out" released "^<released Point $A>$"
+  expect "$prefix/live.out" retagged "^SortedList $A: count at least 0$" "^  <contLink $A belongs to 0x0: cut off>$"
 fi
 if [ "$fail" != 0 ]; then
   echo "--- live session"; cat "$prefix/live.out"; echo "--- core session"; cat "$prefix/core.out"
