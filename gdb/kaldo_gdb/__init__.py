@@ -73,6 +73,17 @@ def _member_value(rt, word, t_type):
     return gdb.Value(at).cast(t_type.pointer()).dereference()
 
 
+def _as_mark(show):
+    """show(), or a mark when the value cannot be shown: a printed value in
+    any state prints, never a Python error."""
+    try:
+        return show()
+    except Unreadable as e:
+        return "<unreadable at 0x%x>" % e.address
+    except Exception as e:  # noqa: BLE001
+        return "<kaldo: %s>" % e
+
+
 class _HandlePrinter:
     """A kaldo.hpp handle: what `kaldo print` shows of its word."""
 
@@ -80,14 +91,8 @@ class _HandlePrinter:
         self.value = value
 
     def to_string(self):
-        try:
-            rt = Runtime()
-            word = _word_of(self.value)
-            return "\n".join(containers.render(rt, word, containers.elements_limit()))
-        except Unreadable as e:
-            return "<unreadable at 0x%x>" % e.address
-        except Exception as e:  # noqa: BLE001 - a value in any state prints as a mark
-            return "<kaldo: %s>" % e
+        return _as_mark(lambda: "\n".join(
+            containers.render(Runtime(), _word_of(self.value), containers.elements_limit())))
 
 
 class _MemberPrinter:
@@ -97,15 +102,12 @@ class _MemberPrinter:
         self.value, self.t_type = value, t_type
 
     def to_string(self):
-        try:
-            return _member_value(Runtime(), _word_of(self.value), self.t_type)
-        except Unreadable as e:
-            return "<unreadable at 0x%x>" % e.address
-        except Exception as e:  # noqa: BLE001 - a value in any state prints as a mark
-            return "<kaldo: %s>" % e
+        return _as_mark(lambda: _member_value(Runtime(), _word_of(self.value), self.t_type))
 
 
 class KaldoPrinter(gdb.printing.PrettyPrinter):
+    """The printers of the kaldo.hpp handles (`info pretty-printer`: kaldo)."""
+
     def __init__(self):
         super().__init__("kaldo")
 
