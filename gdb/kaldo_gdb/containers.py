@@ -291,4 +291,19 @@ def iterator_text(rt, v):
                 return text + ", at member %d (token 0x%x): %s" % (i, token, describe(rt, step.member))
     except (Cut, rt_.Unreadable):
         pass
-    return text + ", at token 0x%x: <not a position of its container>" % token
+    return text + ", at token 0x%x: %s" % (token, lost_token(rt, token))
+
+
+def lost_token(rt, token):
+    """What a token that the container's walk does not meet is."""
+    t = rt.examine(token)
+    if t.state == "released":
+        return "<released: taken out of the container>"
+    try:
+        if t.alive and t.cls.ancestor("contLink") and t.field("contLink", "previous") == rt_.DEAD_LINK:
+            return "<a dead contLink: taken out under a walk still running>"
+        if t.alive and t.cls.ancestor("dictObject") and t.field("dictObject", "nextEntry") & 1:
+            return "<a dead dictObject: taken out under a walk still running>"
+    except rt_.Unreadable:
+        pass
+    return "<not a position of its container>"

@@ -22,7 +22,7 @@ script=$(find "$prefix/share/gdb/auto-load$lib" -name 'libkaldo.so.*-gdb.py' | h
 
 # The objects shown, each after a marker line "== NAME".
 show_commands() {
-  for v in array list sorted set dict chars ints ident ichars iints iter box listWord node entry key released foreign first; do printf -- "-ex\necho == %s\\\\n\n-ex\nkaldo print %s\n" "$v" "$v"; done
+  for v in walkedSet walkedDict setIter dictIter array list sorted set dict chars ints ident ichars iints iter box listWord node entry key released foreign first; do printf -- "-ex\necho == %s\\\\n\n-ex\nkaldo print %s\n" "$v" "$v"; done
   printf -- "-ex\necho == classes\\\\n\n-ex\nkaldo classes\n"
   printf -- "-ex\necho == pretty\\\\n\n-ex\nprint chars\n-ex\nprint first\n-ex\nprint iter\n"
 }
@@ -50,7 +50,7 @@ retag="import kaldo_gdb.runtime as r; rt = r.Runtime(); v = rt.examine(int(gdb.p
 IFS='
 '
 # shellcheck disable=SC2046
-run_gdb "$prefix/live.out" -ex "break paused" -ex run -ex up $(show_commands) \
+run_gdb "$prefix/live.out" -ex "break paused" -ex run -ex "frame function main" $(show_commands) \
   -ex "echo == limited\\n" -ex "set print elements 2" -ex "kaldo print list" -ex "set print elements 200" \
   -ex "echo == fallback\\n" \
   -ex "python import kaldo_gdb.runtime as r; print(r.fallback_mismatches() or 'agree')" \
@@ -61,7 +61,7 @@ run_gdb "$prefix/live.out" -ex "break paused" -ex run -ex up $(show_commands) \
   -ex "echo == retagged\\n" -ex "python $retag" -ex "kaldo print sorted" \
   -ex kill "$program"
 # shellcheck disable=SC2046
-run_gdb "$prefix/core.out" -ex up $(show_commands) "$program" "$prefix/core"
+run_gdb "$prefix/core.out" -ex "frame function main" $(show_commands) "$program" "$prefix/core"
 unset IFS
 
 fail=0
@@ -94,6 +94,11 @@ for out in "$prefix/live.out" "$prefix/core.out"; do
   expect "$out" ichars "^ICharDictionary $A: count 1" "^  \[\"fig\"\] $P$"
   expect "$out" iints "^IIntDictionary $A: count 1" "^  \[99\] $P$"
   expect "$out" iter "^Iterator $A over List $A, at member 1 \(token $A\): $P$"
+  # Stopped in a walk: what it took out is gone, an Iterator on it says so.
+  expect "$out" walkedSet "^Set $A: count 2$" "^  \[1\] $P$"
+  expect "$out" walkedDict "^IntDictionary $A: count 2, 101 buckets$" "^  \[207\] $P$" "^  \[5\] $P$"
+  expect "$out" setIter "^Iterator $A over Set $A, at token $A: <a dead contLink: taken out under a walk still running>$"
+  expect "$out" dictIter "^Iterator $A over IntDictionary $A, at token $A: <a dead dictObject: taken out under a walk still running>$"
   expect "$out" box "^Box $A: a container whose walk is its own class's code"
   expect "$out" listWord "^List $A: count 4$"
   expect "$out" node "^contLink $A: member $P$"

@@ -84,11 +84,37 @@ int main() {
     // A list that the live session bends into a cycle.
     auto ring = kaldo::List<PointObj>::make();
     for (int i = 0; i < 3; ++i) ring.pushBack(points[i]);
-    // Released last, so that no object made here takes its block.
+    // Released just before the stop, so that no later block takes its place.
     tevWord released = PointObj::make(9, 90).release();
-    TEVObject_tevFree(released);
 
-    paused();
+    // Stopped inside two walks, each of which has just taken out the member
+    // under an Iterator of the program's: the Set's node and the
+    // dictionary's entry stay dead (unlinked, not yet released) until their
+    // walk ends, and the Iterators stand on them.
+    auto walkedSet = kaldo::Set<PointObj>::make();  // walked 3, 2, 1
+    for (int i = 0; i < 3; ++i) walkedSet.add(points[i]);
+    auto walkedDict = kaldo::IntDictionary<PointObj>::make();  // one bucket: 207, 106, 5
+    walkedDict.add(5, points[0]);
+    walkedDict.add(106, points[1]);
+    walkedDict.add(207, points[2]);
+    auto setIter = kaldo::Iterator<>::make(walkedSet);  // on 2
+    setIter.next();
+    setIter.next();
+    auto dictIter = kaldo::Iterator<>::make(walkedDict);  // on 106
+    dictIter.next();
+    dictIter.next();
+    bool stopped = false;
+    walkedDict.forEach([&](PointObj) {
+        if (stopped) return;
+        walkedDict.remove(106);
+        walkedSet.forEach([&](PointObj) {
+            if (stopped) return;
+            stopped = true;
+            walkedSet.remove(points[1]);
+            TEVObject_tevFree(released);
+            paused();
+        });
+    });
     (void)listWord;
     (void)node;
     (void)entry;
