@@ -17,12 +17,15 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 prefix=$(cd "$prefix" && pwd -P)
 lib=$(dirname "$(find "$prefix" -name 'libkaldo.so.*.*' ! -name '*.py' | head -n 1)")
-script=$(find "$prefix/share/gdb/auto-load$lib" -name 'libkaldo.so.*-gdb.py' | head -n 1)
+script=$(find "$prefix/share/gdb/auto-load$lib" -name 'libkaldo.so.*-gdb.py' 2>/dev/null | head -n 1)
 [ -n "$script" ] || { echo "gdb_check: no auto-load script installed for $lib"; exit 1; }
 
 # The objects shown, each after a marker line "== NAME".
 show_commands() {
-  for v in walkedSet walkedDict setIter dictIter array list sorted set dict chars ints ident ichars iints iter box listWord node entry key released foreign first; do printf -- "-ex\necho == %s\\\\n\n-ex\nkaldo print %s\n" "$v" "$v"; done
+  for v in walkedSet walkedDict setIter dictIter array list sorted set dict chars ints ident \
+           ichars iints iter box listWord node entry key released foreign first; do
+    printf -- "-ex\necho == %s\\\\n\n-ex\nkaldo print %s\n" "$v" "$v"
+  done
   printf -- "-ex\necho == classes\\\\n\n-ex\nkaldo classes\n"
   printf -- "-ex\necho == pretty\\\\n\n-ex\nprint chars\n-ex\nprint first\n-ex\nprint iter\n"
 }
