@@ -18,7 +18,9 @@ lib=$prefix/lib
 [ -d "$lib" ] || lib=$(dirname "$(find "$prefix" -name libkaldo.so | head -n 1)")
 for f in "$lib/libtev.so" "$lib/libkaldo.so" "$lib/pkgconfig/kaldo.pc" \
          "$lib/cmake/kaldo/kaldoConfig.cmake" "$prefix/include/kaldo/tev.h" \
-         "$prefix/include/kaldo/contain.h" "$prefix/include/kaldo/iterator.h"; do
+         "$prefix/include/kaldo/contain.h" "$prefix/include/kaldo/iterator.h" \
+         "$prefix/share/kaldo/gdb/kaldo_gdb/__init__.py" \
+         "$prefix/share/gdb/auto-load$(cd "$lib" && pwd -P)/libkaldo.so.2.1.0-gdb.py"; do
   [ -e "$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 src=$(dirname "$0")/../examples/walk.c
