@@ -11,7 +11,8 @@
 // Iterators. Every answer is checked. A class built
 // twice shows as blocks that stay live: the blocks left at the end of a
 // child (class objects and tables only) must equal those of the same work
-// done by one thread in this process first.
+// done by one thread in this process first. A quarter of the threads first
+// watch the root class object appear, and use it at once.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,9 +242,27 @@ void useDictionary(int thread, tevWord dict, const std::vector<tevWord> &items) 
     TEVObject_tevFree(dict);
 }
 
+// The root class object, seen while other threads build it: complete from
+// the first sight (its header is TEVClass's table, TEVClass's tevNew is
+// there), so an instance is made through it at once.
+void watchRoots(int thread) {
+    tevWord object;
+    while ((object = tevLoadClassObject(TEVObjectClassData)) == 0) __builtin_ia32_pause();
+    tevWord header = *reinterpret_cast<const tevWord *>(object);
+    CHECK(header != 0);
+    CHECK(tevLoadClassObject(TEVClassClassData) != 0);
+    CHECK(TEVClassClassData[1] != 0);
+    if (header == 0 || TEVClassClassData[1] == 0) return;
+    CHECK(tevClassOf(object) == TEVClassClassData[0]);
+    tevWord bare = TEVClass_tevNew(object);
+    CHECK(bare != 0 && tevClassOf(bare) == object);
+    TEVObject_tevFree(bare);
+}
+
 void work(int thread, std::barrier<> &start) {
     std::mt19937 random(static_cast<unsigned>(processIndex * 7919 + thread));
     start.arrive_and_wait();
+    if (thread % 4 == 3) watchRoots(thread);
     build(thread, random, thread % 2 == 0);
     std::atomic<int> releases{0};
     std::vector<tevWord> items;
