@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -403,6 +404,18 @@ constexpr const tevOverrideDescription *first(const std::array<tevOverrideDescri
 inline constexpr std::array<tevMethodDescription, 0> noMethods{};
 inline constexpr std::array<tevOverrideDescription, 0> noOverrides{};
 
+// The classes whose instances a class's own procedures make (a container's
+// walks their Iterator, a List its nodes, a dictionary its entries and
+// keys) are built before the class itself. The method slots of a process
+// are limited (tev.h), and a client's classes may take the last of them at
+// any time: once the class exists, nothing its instances need can be
+// refused. False when one is refused; the class is then refused too.
+inline bool builtNeeds(std::initializer_list<NewClassFn> needs) {
+    for (NewClassFn newClass : needs)
+        if (!newClass(2, 1)) return false;
+    return true;
+}
+
 }  // namespace kaldo
 
 // One introduced method: {slot, "name", "::Class::name", procedure, no info}.
@@ -423,8 +436,10 @@ inline constexpr std::array<tevOverrideDescription, 0> noOverrides{};
 // Declares class Cls below Parent: its exported tables (sized from the
 // method list), its description (version 2.1) and Cls##NewClass.
 // Methods and Overrides are std::array objects; DataWords is the number of
-// instance-data words the class introduces.
-#define KALDO_CLASS(Cls, Parent, DataWords, Methods, Overrides)                                \
+// instance-data words the class introduces. The NewClass functions that
+// follow name the classes Cls's procedures make instances of, built before
+// Cls (kaldo::builtNeeds).
+#define KALDO_CLASS(Cls, Parent, DataWords, Methods, Overrides, ...)                           \
     KALDO_EXPORT_TABLE(Cls##ClassData, 1 + (Methods).size())                                   \
     KALDO_EXPORT_TABLE(Cls##CClassData, 2)                                                     \
     static const tevClassDescription Cls##Description = {                                      \
@@ -437,6 +452,7 @@ inline constexpr std::array<tevOverrideDescription, 0> noOverrides{};
     KALDO_EXPORT tevWord Cls##NewClass(int32_t major, int32_t minor) {                         \
         if constexpr (kaldo::isRoot(#Parent)) TEVObjectNewClass(1, 4);                         \
         else Parent##NewClass(2, 1);                                                           \
+        if (!tevLoadClassObject(Cls##ClassData) && !kaldo::builtNeeds({__VA_ARGS__})) return 0; \
         static_assert(kaldo::classRow(#Cls).words == (DataWords), "classes.tab's words");     \
         tevWord cls = kaldo::checkedLayout(tevBuildClass(1, &Cls##Description, major, minor),  \
                                            kaldo::dataOffset(#Cls), #Cls);                     \

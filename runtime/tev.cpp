@@ -22,12 +22,16 @@
 // released.
 //
 // Threads. Classes are built under one lock, each exactly once. A build
-// fills the class's tables, then publishes ClassData[0] with release
-// ordering, then links the class into the registry; so a thread that sees a
-// class object (an acquire load) or finds the class sees it complete, and
-// a built class is found without the lock. Nothing of a built class ever
-// changes again but its table's kind (tevimpl.h), written once, so method
-// calls take no lock.
+// fills the class's record and tables, then publishes ClassData[0] with
+// release ordering, then enters the class in the registry (a hash index by
+// name); so a thread that sees a class object (an acquire load) or finds
+// the class sees it complete, and a built class is found without the lock,
+// in time that does not grow with the number of classes. The two roots are
+// published together, once both are complete: a class object's header is
+// TEVClass's table, and making an instance calls TEVClass's tevNew. Nothing
+// of a built class ever changes again but its table's kind (tevimpl.h),
+// written once, so method calls take no lock. fork waits for a build in
+// progress, so the child finds the lock free and the registry whole.
 
 #include "tev.h"
 #include "tevimpl.h"
@@ -36,11 +40,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <sched.h>
 #endif
 
@@ -53,9 +59,6 @@ using tev::tableOf;
 
 namespace {
 
-// The registry of built classes, newest first; linked under the build lock,
-// read without it.
-std::atomic<ClassRec *> builtClasses{nullptr};
 uint32_t nextIndex;  // the first table index that no class has taken
 
 inline tevWord word(const void *p) { return reinterpret_cast<tevWord>(p); }
@@ -64,35 +67,101 @@ inline tevWord word(const void *p) { return reinterpret_cast<tevWord>(p); }
 
 // Builds are rare and short, so a flag that a waiting thread polls,
 // giving up the processor between polls. Made of an atomic only: the
-// runtime uses neither pthreads nor the C++ run time.
+// lock needs neither pthreads nor the C++ run time.
 std::atomic<bool> buildLockHeld{false};
+
+void takeBuildLock() {
+    while (buildLockHeld.exchange(true, std::memory_order_acquire))
+        while (buildLockHeld.load(std::memory_order_relaxed)) {
+#if defined(_WIN32)
+            SwitchToThread();
+#else
+            sched_yield();
+#endif
+        }
+}
+void dropBuildLock() { buildLockHeld.store(false, std::memory_order_release); }
 
 class BuildLock {
 public:
-    BuildLock() {
-        while (buildLockHeld.exchange(true, std::memory_order_acquire))
-            while (buildLockHeld.load(std::memory_order_relaxed)) yieldProcessor();
-    }
-    ~BuildLock() { buildLockHeld.store(false, std::memory_order_release); }
+    BuildLock() { takeBuildLock(); }
+    ~BuildLock() { dropBuildLock(); }
     BuildLock(const BuildLock &) = delete;
     BuildLock &operator=(const BuildLock &) = delete;
-
-private:
-    static void yieldProcessor() {
-#if defined(_WIN32)
-        SwitchToThread();
-#else
-        sched_yield();
-#endif
-    }
 };
 
-// Makes the built class c of d visible: its class object first, with
-// release ordering after its tables, then its place in the registry.
+#if !defined(_WIN32)
+// A fork waits for the build in progress and keeps the lock across it, so
+// that the child's only thread starts with the lock free and no build half
+// done. Registered when libtev is loaded, before any build can start.
+[[maybe_unused]] const int forkHandlers = pthread_atfork(takeBuildLock, dropBuildLock, dropBuildLock);
+#endif
+
+// ---- The registry: built classes by name ----------------------------------
+
+// An open-addressing hash table of the built classes, at most half full.
+// Entered under the build lock; probed without it, so a slot, once set,
+// never changes, and a full table is replaced by one twice its size, which
+// is published when complete. A reader may still be probing the old one,
+// so it is kept, linked from its successor.
+struct NameIndex {
+    NameIndex *replaced;
+    uint32_t mask;  // slots - 1; slots a power of two
+    uint32_t used;
+    std::atomic<ClassRec *> slot[1];  // mask + 1 of them
+};
+std::atomic<NameIndex *> registry{nullptr};
+
+uint32_t hashName(const char *name) {  // FNV-1a
+    uint32_t h = 2166136261u;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p)
+        h = (h ^ *p) * 16777619u;
+    return h;
+}
+
+ClassRec *findClass(const char *name) {
+    const NameIndex *index = registry.load(std::memory_order_acquire);
+    if (!index) return nullptr;
+    uint32_t h = hashName(name);
+    for (uint32_t i = h & index->mask;; i = (i + 1) & index->mask) {
+        ClassRec *c = index->slot[i].load(std::memory_order_acquire);
+        if (!c) return nullptr;
+        if (c->nameHash == h && std::strcmp(c->name, name) == 0) return c;
+    }
+}
+
+void enter(NameIndex *index, ClassRec *c) {
+    uint32_t i = c->nameHash & index->mask;
+    while (index->slot[i].load(std::memory_order_relaxed)) i = (i + 1) & index->mask;
+    index->slot[i].store(c, std::memory_order_release);
+    ++index->used;
+}
+
+// Room in the registry for one class more (under the build lock): the
+// growth allocates, so it comes before anything of the class is published.
+NameIndex *registryWithRoom() {
+    NameIndex *index = registry.load(std::memory_order_relaxed);
+    if (index && 2 * (index->used + 1) <= index->mask + 1) return index;
+    uint32_t slots = index ? 2 * (index->mask + 1) : 64;
+    auto *grown = static_cast<NameIndex *>(
+        tev::memAlloc(sizeof(NameIndex) + sizeof(std::atomic<ClassRec *>) * (slots - 1)));
+    grown->replaced = index;
+    grown->mask = slots - 1;
+    grown->used = 0;
+    for (uint32_t i = 0; i < slots; ++i) new (&grown->slot[i]) std::atomic<ClassRec *>(nullptr);
+    for (uint32_t i = 0; index && i <= index->mask; ++i)
+        if (ClassRec *c = index->slot[i].load(std::memory_order_relaxed)) enter(grown, c);
+    registry.store(grown, std::memory_order_release);
+    return grown;
+}
+
+// Makes the complete class c of d visible (under the build lock): its class
+// object first, with release ordering after its record and tables, then its
+// place in the registry.
 void publish(const tevClassDescription *d, ClassRec *c) {
+    NameIndex *index = registryWithRoom();
     __atomic_store_n(&d->classData[0], word(c), __ATOMIC_RELEASE);
-    c->nextBuilt = builtClasses.load(std::memory_order_relaxed);
-    builtClasses.store(c, std::memory_order_release);
+    enter(index, c);
 }
 
 // ---- Entries and accessors ---------------------------------------------
@@ -144,6 +213,8 @@ tevEntryStubs_:
 
 tevWord entryAt(size_t i) { return word(tevEntryStubs_) + stubBytes * i; }
 
+void indexEntries() {}  // the index follows from the address
+
 long entryIndex(tevWord entry) {
     tevWord offset = entry - word(tevEntryStubs_);
     if (offset % stubBytes || offset / stubBytes >= TEV_MAX_METHODS) return -1;
@@ -167,9 +238,31 @@ constexpr auto entries = makeEntries(std::make_index_sequence<TEV_MAX_METHODS>{}
 
 tevWord entryAt(size_t i) { return word(reinterpret_cast<const void *>(entries[i])); }
 
+// The entries' indices by address, for entryIndex: an open-addressing hash
+// table, half full, of index + 1 (0: an empty slot). Filled once with the
+// roots, before any class object is published, so every caller that has an
+// entry of a built class finds it complete.
+constexpr unsigned entryHashBits = 13;
+static_assert(TEV_MAX_METHODS * 2 <= (1u << entryHashBits) && TEV_MAX_METHODS < 0xffff);
+uint16_t entryHash[1u << entryHashBits];
+
+uint32_t entrySlot(tevWord entry) {
+    return static_cast<uint32_t>((static_cast<uint64_t>(entry) * 0x9e3779b97f4a7c15ull) >> (64 - entryHashBits));
+}
+
+void indexEntries() {
+    constexpr uint32_t mask = (1u << entryHashBits) - 1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint32_t s = entrySlot(entryAt(i));
+        while (entryHash[s]) s = (s + 1) & mask;
+        entryHash[s] = static_cast<uint16_t>(i + 1);
+    }
+}
+
 long entryIndex(tevWord entry) {
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entryAt(i) == entry) return static_cast<long>(i);
+    constexpr uint32_t mask = (1u << entryHashBits) - 1;
+    for (uint32_t s = entrySlot(entry); entryHash[s]; s = (s + 1) & mask)
+        if (entryAt(entryHash[s] - 1u) == entry) return entryHash[s] - 1l;
     return -1;
 }
 
@@ -177,14 +270,10 @@ long entryIndex(tevWord entry) {
 
 // ---- Classes ------------------------------------------------------------
 
-ClassRec *findClass(const char *name) {
-    for (ClassRec *c = builtClasses.load(std::memory_order_acquire); c; c = c->nextBuilt)
-        if (std::strcmp(c->name, name) == 0) return c;
-    return nullptr;
-}
-
-bool versionPasses(const tevClassDescription *d, int32_t major, int32_t minor) {
-    return major == 0 || (major == d->majorVersion && minor <= d->minorVersion);
+// The version rule: a request for major.minor of a class of version
+// builtMajor.builtMinor.
+bool versionPasses(int32_t builtMajor, int32_t builtMinor, int32_t major, int32_t minor) {
+    return major == 0 || (major == builtMajor && minor <= builtMinor);
 }
 
 const tevMethodDescription *methodInSlot(const tevClassDescription *d, int32_t slot) {
@@ -252,7 +341,7 @@ ClassRec *makeRecord(const tevClassDescription *d, ClassRec *parent) {
         const tevMethodDescription &m = d->methods[i];
         chars += std::strlen(m.name) + 1 + (m.descriptor ? std::strlen(m.descriptor) + 1 : 0);
     }
-    auto *block = static_cast<char *>(tevMemAlloc(sizeof(ClassRec) + sizeof(ClassRec *) * (depth + 1) +
+    auto *block = static_cast<char *>(tev::memAlloc(sizeof(ClassRec) + sizeof(ClassRec *) * (depth + 1) +
                                                   sizeof(tev::MethodRec) * slots + chars));
     auto *c = reinterpret_cast<ClassRec *>(block);
     auto **ancestors = reinterpret_cast<ClassRec **>(c + 1);
@@ -267,6 +356,9 @@ ClassRec *makeRecord(const tevClassDescription *d, ClassRec *parent) {
 
     *c = ClassRec{};
     c->name = copy(d->className);
+    c->nameHash = hashName(c->name);
+    c->majorVersion = d->majorVersion;
+    c->minorVersion = d->minorVersion;
     c->parent = parent;
     c->classData = d->classData;
     c->methodCount = slots;
@@ -290,7 +382,8 @@ ClassRec *makeRecord(const tevClassDescription *d, ClassRec *parent) {
     return c;
 }
 
-// Builds the class; returns nullptr and touches nothing on refusal.
+// Builds the class, complete but not yet published (publish); returns
+// nullptr and touches nothing on refusal.
 ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     if (!descriptionIsSound(d)) return nullptr;
     uint32_t slots = static_cast<uint32_t>(d->maxMethods);
@@ -351,7 +444,6 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
         d->classData[s] = entryAt(first + s - 1);
     d->cclassData[0] = parent ? word(parent->table) : 0;
     d->cclassData[1] = word(reinterpret_cast<const void *>(accessors[offset / sizeof(tevWord)]));
-    publish(d, c);
     return c;
 }
 
@@ -412,53 +504,56 @@ const tevClassDescription classDescription = {
     4, "TEVClass", "TEVObject", 1, 4, 0, 0, 1, TEVClassClassData, TEVClassCClassData,
     1, classMethods, 1, classOverrides};
 
-// Set, with release ordering, once both roots are built and their headers
-// point at TEVClass's table (TEVObject is published before that).
-std::atomic<bool> rootsBuilt{false};
-
 }  // namespace
 
+// Both roots are built, then completed (each one's header is TEVClass's
+// table), then published: TEVClass first, then TEVObject, whose class object
+// is the sign that both are ready.
 TEV_API tevWord TEVObjectNewClass(int32_t major, int32_t minor) {
-    if (!versionPasses(&objectDescription, major, minor)) return 0;
-    if (!rootsBuilt.load(std::memory_order_acquire)) {
-        BuildLock lock;
-        if (!classRecOfTEVClass) {
-            ClassRec *object = build(&objectDescription, nullptr);
-            classRecOfTEVClass = build(&classDescription, object);
-            object->header = classRecOfTEVClass->table;
-            classRecOfTEVClass->header = classRecOfTEVClass->table;
-            tev::setKind(classRecOfTEVClass->table, tev::kindTEVClass);
-            rootsBuilt.store(true, std::memory_order_release);
-        }
+    if (!versionPasses(objectDescription.majorVersion, objectDescription.minorVersion, major, minor)) return 0;
+    if (tevWord object = tevLoadClassObject(TEVObjectClassData)) return object;
+    BuildLock lock;
+    if (!classRecOfTEVClass) {
+        ClassRec *object = build(&objectDescription, nullptr);
+        ClassRec *cls = build(&classDescription, object);
+        object->header = cls->table;
+        cls->header = cls->table;
+        tev::setKind(cls->table, tev::kindTEVClass);
+        classRecOfTEVClass = cls;
+        indexEntries();
+        publish(&classDescription, cls);
+        publish(&objectDescription, object);
     }
     return TEVObjectClassData[0];
 }
 
 namespace {
 
-// The class of d's name if built: d's own class object, or 0 for another
-// description's class. Set *found when the name is taken.
-tevWord existingClass(const tevClassDescription *d, bool *found) {
-    ClassRec *existing = findClass(d->className);
-    *found = existing != nullptr;
-    // The same class asked for again names the same exported table.
-    return existing && existing->classData == d->classData ? word(existing) : 0;
+// The answer to a request for d's class where a class of its name is built:
+// the same class asked for again names the same exported table, and is
+// judged by the version it was built as.
+tevWord existingClass(const ClassRec *existing, const tevClassDescription *d, int32_t major, int32_t minor) {
+    bool same = existing->classData == d->classData;
+    return same && versionPasses(existing->majorVersion, existing->minorVersion, major, minor) ? word(existing)
+                                                                                               : 0;
 }
 
 }  // namespace
 
 TEV_API tevWord tevBuildClass(int32_t, const tevClassDescription *d, int32_t major, int32_t minor) {
-    if (!d || d->layout != 4 || !d->className || !versionPasses(d, major, minor)) return 0;
-    bool found;
-    tevWord cls = existingClass(d, &found);  // without the lock: the usual case
-    if (found) return cls;
+    if (!d || d->layout != 4 || !d->className) return 0;
+    // Without the lock: the usual case.
+    if (const ClassRec *existing = findClass(d->className)) return existingClass(existing, d, major, minor);
+    if (!versionPasses(d->majorVersion, d->minorVersion, major, minor)) return 0;
     BuildLock lock;
-    cls = existingClass(d, &found);  // built by another thread meanwhile
-    if (found) return cls;
+    // Built by another thread meanwhile?
+    if (const ClassRec *existing = findClass(d->className)) return existingClass(existing, d, major, minor);
     ClassRec *parent = d->parentName ? findClass(d->parentName) : nullptr;
     if (!parent) return 0;
     ClassRec *c = build(d, parent);
-    return c ? word(c) : 0;
+    if (!c) return 0;
+    publish(d, c);
+    return word(c);
 }
 
 TEV_API tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entry) {

@@ -45,12 +45,15 @@
  * built exactly once under the runtime's lock, however many threads race
  * to build it; its ClassData[0] is published last, with release ordering,
  * so a thread that sees the class object (tevLoadClassObject, or the answer
- * of a NewClass or tevBuildClass) sees its entries and accessor filled. A
- * built class is found without the lock, and calling methods takes none.
+ * of a NewClass or tevBuildClass) sees its entries and accessor filled, and
+ * everything its use needs: TEVObjectClassData[0] is published after
+ * TEVClass is complete. A built class is found without the lock, and
+ * calling methods takes none. fork waits for a build in progress on
+ * another thread, so the child can build classes.
  * Distinct objects in distinct threads need no locking; one object is used
  * by one thread at a time, as with the C++ standard containers. A
  * replacement allocator must be safe to call from several threads at once
- * and must not build classes.
+ * and must neither build classes nor fork.
  */
 #ifndef KALDO_TEV_H
 #define KALDO_TEV_H
@@ -130,7 +133,10 @@ tevWord TEVObjectNewClass(int32_t major, int32_t minor);
    Version rule: major 0 accepts any version; otherwise major must equal the
    description's and minor must not exceed it. It is applied to every
    request; a repeated request (the same class name and the same classData
-   table, from any description) that passes gives the existing class object.
+   table, from any description) is judged by the version the class was
+   built as, whatever the new description says, and when it passes gives
+   the existing class object. A repeated request takes the same time however
+   many classes the process has built.
    Refused with 0, filling nothing: a failed version rule, layout other than
    4, a parent not built, an override naming no method of an ancestor, a
    slot outside 1..maxMethods or given twice, a null procedure, a method or
@@ -143,8 +149,9 @@ tevWord tevBuildClass(int32_t flags, const tevClassDescription *d,
    parentTable is a class's CClassData[0]; parentNumber is 1. Every method
    of every class has an entry of its own, so an entry names one method;
    NULL when that method is not the parent's or one of its ancestors' (also
-   for a value that is no entry), or parentNumber is not 1. Resolve once and
-   keep the result: this scans the runtime's entries. */
+   for a value that is no entry), or parentNumber is not 1. Constant time
+   in the number of classes, but a look-up still: resolve once and keep the
+   result. */
 tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entry);
 
 /* ---- The allocator ------------------------------------------------------ */
@@ -167,7 +174,8 @@ extern void (*tevMemFree)(void *block);
 
 /* The class object of obj (0 for 0). */
 tevWord tevClassOf(tevWord obj);
-/* The built class of that name, or 0. */
+/* The built class of that name, or 0; in time that does not grow with
+   the number of classes. */
 tevWord tevClassFind(const char *name);
 /* Name and parent class object of a class object (NULL and 0 for 0). */
 const char *tevClassName(tevWord cls);

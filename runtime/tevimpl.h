@@ -67,7 +67,6 @@ struct ClassRec {
     MethodTable *header;   // the class object is a TEVClass instance
     const char *name;      // the runtime's copy
     ClassRec *parent;
-    ClassRec *nextBuilt;   // registry of built classes
     MethodTable *table;
     uint32_t firstIndex;   // table index of this class's slot 1
     // Decided when the class is built: its table holds the root's own
@@ -83,6 +82,9 @@ struct ClassRec {
     const MethodRec *methods;  // [methodCount], slot s at methods[s - 1]
     uint32_t depth;            // 0 for TEVObject
     ClassRec *const *ancestors;  // [depth + 1]: the ancestor at each depth, this last
+    uint32_t nameHash;         // of name: the registry's key (tev.cpp)
+    int32_t majorVersion;      // the description's it was built from: a
+    int32_t minorVersion;      // repeated build is judged by these
 };
 
 // TEVObject is built first: its slots tevInit, tevUninit and tevFree take

@@ -36,4 +36,4 @@ constexpr std::array methods{
 
 }  // namespace
 
-KALDO_CLASS(kupContainer, TEVObject, 0, methods, kaldo::noOverrides)
+KALDO_CLASS(kupContainer, TEVObject, 0, methods, kaldo::noOverrides, IteratorNewClass)

@@ -549,4 +549,5 @@ tevWord kaldo::dict::takeOut(tevWord self, tevWord *link) {
     return obj;
 }
 
-KALDO_CLASS(Dictionary, kupContainer, 2, methods, overrides)
+KALDO_CLASS(Dictionary, kupContainer, 2, methods, overrides, dictObjectNewClass, dictKeyCharNewClass,
+            dictKeyIntNewClass)

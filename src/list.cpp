@@ -491,4 +491,4 @@ constexpr std::array overrides{
 
 }  // namespace
 
-KALDO_CLASS(List, Sequence, 2, methods, overrides)
+KALDO_CLASS(List, Sequence, 2, methods, overrides, contLinkNewClass)

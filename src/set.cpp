@@ -309,4 +309,4 @@ constexpr std::array overrides{
 
 }  // namespace
 
-KALDO_CLASS(Set, kupContainer, 2, methods, overrides)
+KALDO_CLASS(Set, kupContainer, 2, methods, overrides, contLinkNewClass)

@@ -19,6 +19,16 @@ void breakAllocator() {
     tevMemRealloc = reallocNull;
 }
 
+// Breaks the allocator after it has given `blocks` more blocks.
+void *(*workingAlloc)(size_t);
+int blocksLeft;
+void *answerNullAfterBlocks(size_t n) { return blocksLeft-- > 0 ? workingAlloc(n) : nullptr; }
+void breakAllocatorAfter(int blocks) {
+    workingAlloc = tevMemAlloc;
+    blocksLeft = blocks;
+    tevMemAlloc = answerNullAfterBlocks;
+}
+
 tevWord newOf(const tevWord *classData) { return TEVClass_tevNew(classData[0]); }
 
 tevWord lateClassData[1], lateCClassData[2];
@@ -80,6 +90,11 @@ const NullCase cases[] = {
     {"ClassBuild", "[0-9]+",
      [] {
          breakAllocator();
+         tevBuildClass(1, &lateDescription, 1, 0);
+     }},
+    {"ClassRecord", "[0-9]+",  // the build's second block, after the method table
+     [] {
+         breakAllocatorAfter(1);
          tevBuildClass(1, &lateDescription, 1, 0);
      }},
 };

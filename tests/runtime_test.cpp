@@ -1,8 +1,11 @@
 // The runtime: building classes, entries, accessors, parent resolution,
 // instances and introspection, with client classes built here.
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -154,12 +157,20 @@ TEST_F(Runtime, InstancesAreZeroFilledBeforeTevInitAndDataBlocksDoNotOverlap) {
 
 TEST_F(Runtime, BuildingAgainGivesTheSameObjectAndAppliesTheVersionRule) {
     tevWord cls = baseData[0];
-    struct { int32_t major, minor; bool accepted; } cases[] = {
-        {3, 2, true}, {3, 0, true}, {0, 0, true}, {0, 99, true},
-        {3, 3, false}, {2, 1, false}, {4, 0, false}, {-3, 2, false}};
+    // RtBase was built as 3.2; a repeated request is judged by that, also
+    // when it comes with a description of another version.
+    tevClassDescription newer = baseDesc, older = baseDesc, otherMajor = baseDesc;
+    newer.minorVersion = 5;
+    older.minorVersion = 0;
+    otherMajor.majorVersion = 4;
+    struct { const tevClassDescription *d; int32_t major, minor; bool accepted; } cases[] = {
+        {&baseDesc, 3, 2, true}, {&baseDesc, 3, 0, true}, {&baseDesc, 0, 0, true}, {&baseDesc, 0, 99, true},
+        {&baseDesc, 3, 3, false}, {&baseDesc, 2, 1, false}, {&baseDesc, 4, 0, false}, {&baseDesc, -3, 2, false},
+        {&newer, 3, 5, false}, {&newer, 3, 3, false}, {&newer, 3, 2, true},
+        {&older, 3, 2, true}, {&otherMajor, 4, 0, false}, {&otherMajor, 3, 1, true}};
     for (auto &c : cases) {
-        EXPECT_EQ(tevBuildClass(1, &baseDesc, c.major, c.minor), c.accepted ? cls : 0)
-            << c.major << "." << c.minor;
+        EXPECT_EQ(tevBuildClass(1, c.d, c.major, c.minor), c.accepted ? cls : 0)
+            << c.d->majorVersion << "." << c.d->minorVersion << " asked for " << c.major << "." << c.minor;
         EXPECT_EQ(baseData[0], cls);  // a refusal leaves the class as it is
     }
     EXPECT_EQ(TEVObjectNewClass(1, 4), TEVObjectClassData[0]);
@@ -420,6 +431,46 @@ TEST_F(Runtime, IsAHoldsAtEveryDepthOfALongChain) {
     }
 }
 
+// Classes built by several threads at once, far more than the registry
+// first has room for: each is found by name, from every thread, as soon as
+// its class object is seen, and a repeated build gives it back.
+TEST_F(Runtime, ManyClassesFromSeveralThreadsAreEachFoundByName) {
+    constexpr int threads = 4, perThread = 300;
+    struct Client {
+        std::string name;
+        tevWord cd[1], ccd[2];
+    };
+    static std::vector<Client> clients(threads * perThread);
+    std::atomic<int> misses{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int i = t; i < threads * perThread; i += threads) {
+                Client &c = clients[i];
+                c.name = "RtMany" + std::to_string(i);
+                const auto d = describe(c.name.c_str(), i % 3 ? "RtBase" : "TEVObject", 0, 0, c.cd, c.ccd);
+                tevWord cls = tevBuildClass(1, &d, 3, 2);
+                if (cls == 0 || tevBuildClass(1, &d, 3, 2) != cls || tevClassFind(c.name.c_str()) != cls) ++misses;
+                // Another thread's class, once its class object is seen.
+                const Client &o = clients[(i + 1) % clients.size()];
+                if (tevWord seen = tevLoadClassObject(o.cd))
+                    if (tevClassFind(tevClassName(seen)) != seen) ++misses;
+            }
+        });
+    for (auto &t : pool) t.join();
+    kaldo::test::adoptPermanentBlocks();
+    EXPECT_EQ(misses, 0);
+    for (const Client &c : clients) {
+        EXPECT_EQ(tevClassFind(c.name.c_str()), c.cd[0]) << c.name;
+        EXPECT_STREQ(tevClassName(c.cd[0]), c.name.c_str());
+    }
+    EXPECT_EQ(tevClassFind("RtMany"), 0u);
+    EXPECT_EQ(tevClassFind("RtMany1200"), 0u);
+    EXPECT_EQ(tevClassFind("RtBase"), baseData[0]);
+    EXPECT_EQ(tevClassFind("TEVObject"), TEVObjectClassData[0]);
+    EXPECT_EQ(tevClassFind("TEVClass"), TEVClassClassData[0]);
+}
+
 TEST_F(Runtime, ClassObjectsAreNotReleasedNorMadeByTevNew) {
     TEVObject_tevFree(baseData[0]);
     EXPECT_EQ(tevClassOf(baseData[0]), TEVClassClassData[0]);
@@ -474,6 +525,53 @@ TEST_F(RuntimeAllocator, ThreadsUseContainersOfTheirOwn) {
         EXPECT_EQ(found[t], 2 * kKeys);
         TEVObject_tevFree(handedOver[t]);
     }
+}
+
+// fork while another thread is inside a build (held there by the
+// allocator): the child, whose only thread is not that one, can build.
+void *(*unheldAlloc)(size_t);
+std::atomic<bool> holdNextBlock{false}, heldInBuild{false}, letGo{false};
+void *holdingAlloc(size_t n) {
+    if (holdNextBlock.exchange(false)) {
+        heldInBuild = true;
+        while (!letGo) std::this_thread::yield();
+    }
+    return unheldAlloc(n);
+}
+
+TEST_F(RuntimeAllocator, AForkDuringABuildLeavesTheChildAbleToBuild) {
+    static tevWord heldData[1], heldCData[2], childData[1], childCData[2];
+    static const tevClassDescription held = {4, "RtHeldInBuild", "TEVObject", 1, 0, 0, 0, 0, heldData, heldCData,
+                                             0, nullptr, 0, nullptr};
+    static const tevClassDescription inChild = {4, "RtBuiltInChild", "TEVObject", 1, 0, 0, 0, 0, childData,
+                                                childCData, 0, nullptr, 0, nullptr};
+    unheldAlloc = tevMemAlloc;
+    tevMemAlloc = holdingAlloc;
+    holdNextBlock = true;
+    std::thread builder([] { tevBuildClass(1, &held, 1, 0); });
+    while (!heldInBuild) std::this_thread::yield();
+    // The build goes on a moment after the fork has begun.
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        letGo = true;
+    });
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(10);  // a child left waiting for the lock dies of SIGALRM
+        _exit(tevBuildClass(1, &inChild, 1, 0) != 0 && tevLoadClassObject(childData) != 0 ? 0 : 1);
+    }
+    letGo = true;
+    releaser.join();
+    builder.join();
+    tevMemAlloc = unheldAlloc;
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "no class built");
+    EXPECT_NE(heldData[0], 0u);
+    EXPECT_EQ(childData[0], 0u);  // built in the child only
+    kaldo::test::adoptPermanentBlocks();
 }
 
 #if KALDO_KEEPS_BLOCKS

@@ -11,7 +11,14 @@
 // Iterators. Every answer is checked. A class built
 // twice shows as blocks that stay live: the blocks left at the end of a
 // child (class objects and tables only) must equal those of the same work
-// done by one thread in this process first.
+// done by one thread in this process first. A quarter of the threads first
+// watch the root class object appear, and use it at once.
+//
+//   first_use_test --slots
+//
+// In this process, fresh: the container classes are built, then a client
+// class takes every method slot left; the containers still work, their
+// walks included.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +34,7 @@
 #include <vector>
 
 #include "contobj.h"
+#include "list.h"
 #include "rerun.h"
 #include "dictchar.h"
 #include "idictchr.h"
@@ -239,9 +247,27 @@ void useDictionary(int thread, tevWord dict, const std::vector<tevWord> &items) 
     TEVObject_tevFree(dict);
 }
 
+// The root class object, seen while other threads build it: complete from
+// the first sight (its header is TEVClass's table, TEVClass's tevNew is
+// there), so an instance is made through it at once.
+void watchRoots(int thread) {
+    tevWord object;
+    while ((object = tevLoadClassObject(TEVObjectClassData)) == 0) __builtin_ia32_pause();
+    tevWord header = *reinterpret_cast<const tevWord *>(object);
+    CHECK(header != 0);
+    CHECK(tevLoadClassObject(TEVClassClassData) != 0);
+    CHECK(TEVClassClassData[1] != 0);
+    if (header == 0 || TEVClassClassData[1] == 0) return;
+    CHECK(tevClassOf(object) == TEVClassClassData[0]);
+    tevWord bare = TEVClass_tevNew(object);
+    CHECK(bare != 0 && tevClassOf(bare) == object);
+    TEVObject_tevFree(bare);
+}
+
 void work(int thread, std::barrier<> &start) {
     std::mt19937 random(static_cast<unsigned>(processIndex * 7919 + thread));
     start.arrive_and_wait();
+    if (thread % 4 == 3) watchRoots(thread);
     build(thread, random, thread % 2 == 0);
     std::atomic<int> releases{0};
     std::vector<tevWord> items;
@@ -284,9 +310,57 @@ int child(int index, int threads, long expectedLive) {
     return failed ? 1 : 0;
 }
 
+// ---- Every slot taken -----------------------------------------------------
+
+int applied;
+void countApplied(tevWord) { ++applied; }
+
+int slotsTaken() {
+    const int thread = -1;
+    installCounter();
+    CHECK(ListNewClass(2, 1) && SetNewClass(2, 1) && CharDictionaryNewClass(2, 1) && itemNewClass(0, 0));
+    // The most slots a class may still introduce, all of them.
+    static tevWord takerData[TEV_MAX_METHODS + 1], takerCData[2], lastData[2], lastCData[2];
+    tevClassDescription taker = {4, "FirstUseSlotTaker", "TEVObject", 1, 0, 0, 0, TEV_MAX_METHODS,
+                                 takerData, takerCData, 0, nullptr, 0, nullptr};
+    while (taker.maxMethods > 0 && !tevBuildClass(1, &taker, 1, 0)) --taker.maxMethods;
+    CHECK(taker.maxMethods > 0 && takerData[0] != 0);
+    const tevClassDescription last = {4, "FirstUseSlotLast", "TEVObject", 1, 0, 0, 0, 1,
+                                      lastData, lastCData, 0, nullptr, 0, nullptr};
+    CHECK(tevBuildClass(1, &last, 1, 0) == 0);  // none left
+
+    std::atomic<int> releases{0};
+    std::vector<tevWord> items;
+    for (int i = 0; i < 3; ++i) items.push_back(makeItem(i, &releases));
+    tevWord list = TEVClass_tevNew(ListClassData[0]);
+    tevWord set = TEVClass_tevNew(SetClassData[0]);
+    tevWord dict = TEVClass_tevNew(CharDictionaryClassData[0]);
+    for (tevWord m : items) {
+        CHECK(List_seqAddLast(list, m) != 0);
+        CHECK(Set_setAdd(set, m) != 0);
+        CHECK(CharDictionary_charDictAdd(dict, keyOf(item(m)->number).c_str(), m) == m);
+    }
+    for (tevWord c : {list, set, dict}) {
+        CHECK(kupContainer_count(c) == 3);
+        CHECK(kupContainer_isMember(c, items[1]) == 1);
+        CHECK(walk(c).size() == 3);
+    }
+    CHECK(walk(list) == items);
+    Sequence_seqApply(list, countApplied);
+    CHECK(applied == 3);
+    CHECK(CharDictionary_charDictFind(dict, "k2") == items[2]);
+    for (tevWord c : {list, set, dict}) TEVObject_tevFree(c);
+    for (tevWord m : items) TEVObject_tevFree(m);
+    CHECK(releases == 3);
+    if (failed) return 1;
+    std::printf("every slot taken: the containers work\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--slots") == 0) return slotsTaken();
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
         return child(std::atoi(argv[2]), std::atoi(argv[3]), std::atol(argv[4]));
     int processes = argc > 1 ? std::atoi(argv[1]) : 200;
