@@ -32,12 +32,16 @@ LIBRARY_DATA = {
 # The runtime's records without debug information: (field, kind) in
 # declaration order; kinds "p" pointer or size_t, "u4" uint32_t, "b" bool.
 CLASS_REC_FIELDS = (
-    ("header", "p"), ("name", "p"), ("parent", "p"), ("nextBuilt", "p"), ("table", "p"),
+    ("header", "p"), ("name", "p"), ("parent", "p"), ("table", "p"),
     ("firstIndex", "u4"), ("rootInit", "b"), ("rootUninit", "b"), ("rootFree", "b"),
     ("dataOffset", "p"), ("instanceSize", "p"), ("classData", "p"), ("methodCount", "u4"),
     ("methods", "p"), ("depth", "u4"), ("ancestors", "p"),
 )
 METHOD_TABLE_FIELDS = (("owner", "p"), ("count", "u4"), ("kind", "u4"))
+# The registry: a hash table of class records, mask + 1 slots.
+NAME_INDEX_FIELDS = (("replaced", "p"), ("mask", "u4"), ("used", "u4"), ("slot", "p"))
+# More slots than a sane registry has: a larger mask is a corrupted one.
+MAX_REGISTRY_SLOTS = 1 << 22
 
 # The checked build's released instances: a table whose owner is null,
 # word 1 the class they had (runtime/checked.cpp).
@@ -122,6 +126,7 @@ class Runtime:
         self._wordfmt = self.order + ("Q" if self.word == 8 else "I")
         self.rec = self._offsets("tev::ClassRec", "tevBuildClass", CLASS_REC_FIELDS)
         self.table = self._offsets("tev::MethodTable", "tevBuildClass", METHOD_TABLE_FIELDS)
+        self.index = self._offsets("(anonymous namespace)::NameIndex", "tevBuildClass", NAME_INDEX_FIELDS)
         # Only the checked build has the table of released instances.
         self.checked = _symbol_address("(anonymous namespace)::releasedTable", "tev::holdBack") is not None
         self._classes = {}
@@ -205,27 +210,31 @@ class Runtime:
         return cls
 
     def built_classes(self):
-        """The classes built so far, oldest first; a cut registry ends it."""
-        head = _symbol_address("(anonymous namespace)::builtClasses", "tevBuildClass")
-        if head is None:
+        """The classes built so far, in build order (a class's slots take
+        the table indices after its parent's); a problem ends the list."""
+        at = _symbol_address("(anonymous namespace)::registry", "tevBuildClass")
+        if at is None:
             return [], "the runtime's registry is not found (is libtev loaded?)"
-        classes, seen, problem = [], set(), None
+        classes, problem = [], None
         try:
-            c = self.read_word(head)  # a std::atomic of a pointer: the pointer
+            index = self.read_word(at)  # a std::atomic of a pointer: the pointer
+            if not index:
+                return [], None
+            mask = self.read_u32(index + self.index["mask"])
+            if mask + 1 > MAX_REGISTRY_SLOTS or (mask + 1) & mask:
+                return [], "<the registry at 0x%x is corrupted>" % index
+            slots = self.read_words(index + self.index["slot"], mask + 1)
         except Unreadable:
             return [], "the runtime's registry is unreadable"
-        while c:
-            if c in seen:
-                problem = "<cycle in the registry at 0x%x>" % c
-                break
-            seen.add(c)
+        for c in slots:
+            if not c:
+                continue
             info = self.class_at(c)
             if info is None:
                 problem = "<not a class: 0x%x>" % c
-                break
+                continue
             classes.append(info)
-            c = info.next_built
-        classes.reverse()
+        classes.sort(key=lambda c: (c.first_index, c.depth))
         return classes, problem
 
     def find_class(self, name):
@@ -263,7 +272,7 @@ class ClassInfo:
         name_at = rt.read_word(address + r["name"])
         self.name = rt.read_string(name_at, 400)[0] if name_at else "?"
         self.parent_address = rt.read_word(address + r["parent"])
-        self.next_built = rt.read_word(address + r["nextBuilt"])
+        self.first_index = rt.read_u32(address + r["firstIndex"])
         self.data_offset = rt.read_word(address + r["dataOffset"])
         self.instance_size = rt.read_word(address + r["instanceSize"])
         self.method_count = rt.read_u32(address + r["methodCount"])
@@ -359,7 +368,8 @@ def fallback_mismatches():
     rt = Runtime()
     out = []
     records = [("tev::ClassRec", "tevBuildClass", declared_offsets(CLASS_REC_FIELDS, rt.word)),
-               ("tev::MethodTable", "tevBuildClass", declared_offsets(METHOD_TABLE_FIELDS, rt.word))]
+               ("tev::MethodTable", "tevBuildClass", declared_offsets(METHOD_TABLE_FIELDS, rt.word)),
+               ("(anonymous namespace)::NameIndex", "tevBuildClass", declared_offsets(NAME_INDEX_FIELDS, rt.word))]
     for type_name, scope, fields in LIBRARY_DATA.values():
         records.append((type_name, scope, {f: i * rt.word for i, f in enumerate(fields)}))
     for type_name, scope, declared in records:
