@@ -572,6 +572,10 @@ TEV_API tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevW
 
 TEV_API tevWord tevClassOf(tevWord obj) { return obj ? word(tableOf(obj)->owner) : 0; }
 
+TEV_API tevWord tevAcquireClassObject(const tevWord *classData) {
+    return __atomic_load_n(classData, __ATOMIC_ACQUIRE);
+}
+
 TEV_API tevWord tevClassFind(const char *name) {
     ClassRec *c = name ? findClass(name) : nullptr;
     return c ? word(c) : 0;

@@ -61,6 +61,29 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* What tevLoadClassObject needs, below, where it is not a GNU built-in. */
+#if defined(__GNUC__) || defined(__clang__)
+#elif defined(_MSC_VER) && (defined(_M_IX86) || defined(_M_X64))
+#ifdef __cplusplus
+extern "C" void _ReadWriteBarrier(void);
+#else
+void _ReadWriteBarrier(void);
+#endif
+#pragma intrinsic(_ReadWriteBarrier)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L && \
+    !defined(__STDC_NO_ATOMICS__)
+#include <stdatomic.h>
+#endif
+
+/* Data that the DLLs export (tables, the allocator pointers): Microsoft's
+   linker, which does not auto-import data, needs it declared dllimport.
+   MinGW's auto-imports it, and the libraries themselves are built by it. */
+#if defined(_WIN32) && defined(_MSC_VER) && !defined(__GNUC__)
+#define TEV_IMPORTED_DATA __declspec(dllimport)
+#else
+#define TEV_IMPORTED_DATA
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -111,12 +134,12 @@ typedef struct tevClassDescription {
 /* ---- Root classes ------------------------------------------------------- */
 
 /* TEVObject: [0] class object, [1] tevInit, [2] tevUninit, [3] tevFree */
-extern tevWord TEVObjectClassData[4];
-extern tevWord TEVObjectCClassData[2];
+extern TEV_IMPORTED_DATA tevWord TEVObjectClassData[4];
+extern TEV_IMPORTED_DATA tevWord TEVObjectCClassData[2];
 /* TEVClass, the class of class objects: [0] its class object,
    [1] tevNew: receiver a class object, result a new instance */
-extern tevWord TEVClassClassData[2];
-extern tevWord TEVClassCClassData[2];
+extern TEV_IMPORTED_DATA tevWord TEVClassClassData[2];
+extern TEV_IMPORTED_DATA tevWord TEVClassCClassData[2];
 
 /* Builds TEVObject and TEVClass (version 1.4); called with 1, 4. Gives the
    class object of TEVObject, or 0 when the versions fail the version rule. */
@@ -166,9 +189,9 @@ tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entr
    words in the releasing thread, which its next tevNew of that size takes
    back, last in first out; a thread's kept blocks go back to the allocator
    when it ends. */
-extern void *(*tevMemAlloc)(size_t bytes);
-extern void *(*tevMemRealloc)(void *block, size_t bytes);
-extern void (*tevMemFree)(void *block);
+extern TEV_IMPORTED_DATA void *(*tevMemAlloc)(size_t bytes);
+extern TEV_IMPORTED_DATA void *(*tevMemRealloc)(void *block, size_t bytes);
+extern TEV_IMPORTED_DATA void (*tevMemFree)(void *block);
 
 /* ---- Introspection ------------------------------------------------------ */
 
@@ -248,11 +271,35 @@ TEV_METHOD0(TEVClass, 1, tevWord, tevNew)
 /* A class's object, classData[0], read with acquire ordering: 0 before the
    class is built; once it is not 0, the class's entries and accessor are
    filled for this thread too. Code that makes instances without calling
-   the NewClass first reads the class object this way. */
+   the NewClass first reads the class object this way.
+   Inline with GCC and clang (their atomic built-in), Microsoft's compiler
+   on x86 (a volatile read and a compiler barrier) and C11's atomics; any
+   other compiler calls tevAcquireClassObject, the same load in libtev. */
+tevWord tevAcquireClassObject(const tevWord *classData);
+
+#if defined(__GNUC__) || defined(__clang__)
 static inline tevWord tevLoadClassObject(const tevWord *classData)
 {
     return __atomic_load_n(classData, __ATOMIC_ACQUIRE);
 }
+#elif defined(_MSC_VER) && (defined(_M_IX86) || defined(_M_X64))
+static __inline tevWord tevLoadClassObject(const tevWord *classData)
+{
+    tevWord cls = *(const volatile tevWord *)classData;  /* x86 does not reorder loads, */
+    _ReadWriteBarrier();                                   /* nor may the compiler */
+    return cls;
+}
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L && \
+    !defined(__STDC_NO_ATOMICS__)
+static inline tevWord tevLoadClassObject(const tevWord *classData)
+{
+    /* An _Atomic tevWord has the plain word's size and representation on
+       every target of the interface. */
+    return atomic_load_explicit((const volatile _Atomic tevWord *)classData, memory_order_acquire);
+}
+#else
+#define tevLoadClassObject(classData) tevAcquireClassObject(classData)
+#endif
 
 /* The instance data that the class of `cclassData` introduced in obj. */
 static inline void *tevData(const tevWord *cclassData, tevWord obj)

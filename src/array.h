@@ -61,8 +61,8 @@ extern "C" {
 #endif
 
 tevWord ArrayNewClass(int32_t major, int32_t minor);
-extern tevWord ArrayClassData[6];
-extern tevWord ArrayCClassData[2];
+extern TEV_IMPORTED_DATA tevWord ArrayClassData[6];
+extern TEV_IMPORTED_DATA tevWord ArrayCClassData[2];
 
 TEV_METHOD2(Array, 1, int32_t, seqPut, tevWord, obj, int32_t, index)  /* 0, or -1 outside */
 TEV_METHOD0(Array, 2, int32_t, seqInsert)                   /* 0; changes nothing */

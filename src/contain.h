@@ -32,8 +32,8 @@ typedef void (*kaldoApplyFn)(tevWord obj);
 typedef int32_t (*kaldoTestFn)(tevWord obj);   /* non-zero selects obj */
 
 tevWord kupContainerNewClass(int32_t major, int32_t minor);
-extern tevWord kupContainerClassData[13];
-extern tevWord kupContainerCClassData[2];
+extern TEV_IMPORTED_DATA tevWord kupContainerClassData[13];
+extern TEV_IMPORTED_DATA tevWord kupContainerCClassData[2];
 
 /* Questions */
 TEV_METHOD0(kupContainer, 1, int32_t, size)          /* a size the class defines */

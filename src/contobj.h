@@ -22,8 +22,8 @@ extern "C" {
 #endif
 
 tevWord contObjectNewClass(int32_t major, int32_t minor);
-extern tevWord contObjectClassData[3];
-extern tevWord contObjectCClassData[2];
+extern TEV_IMPORTED_DATA tevWord contObjectClassData[3];
+extern TEV_IMPORTED_DATA tevWord contObjectCClassData[2];
 
 TEV_METHOD1(contObject, 1, int32_t, isSame, tevWord, other)   /* non-zero: same value */
 TEV_METHOD1(contObject, 2, int32_t, compare, tevWord, other)  /* > 0: self sorts after other */

@@ -117,8 +117,8 @@ extern "C" {
 #endif
 
 tevWord DictionaryNewClass(int32_t major, int32_t minor);
-extern tevWord DictionaryClassData[16];
-extern tevWord DictionaryCClassData[2];
+extern TEV_IMPORTED_DATA tevWord DictionaryClassData[16];
+extern TEV_IMPORTED_DATA tevWord DictionaryCClassData[2];
 
 /* Attributes: the addresses of the two instance-data words. The calls of
    the four accessors drop the method's leading underscore (_get_a is called

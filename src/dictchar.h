@@ -38,8 +38,8 @@ extern "C" {
 #endif
 
 tevWord CharDictionaryNewClass(int32_t major, int32_t minor);
-extern tevWord CharDictionaryClassData[5];
-extern tevWord CharDictionaryCClassData[2];
+extern TEV_IMPORTED_DATA tevWord CharDictionaryClassData[5];
+extern TEV_IMPORTED_DATA tevWord CharDictionaryCClassData[2];
 
 TEV_METHOD2(CharDictionary, 1, tevWord, charDictAdd, const char *, key, tevWord, obj)
 TEV_METHOD1(CharDictionary, 2, tevWord, charDictRemove, const char *, key)

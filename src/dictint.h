@@ -33,8 +33,8 @@ extern "C" {
 #endif
 
 tevWord IntDictionaryNewClass(int32_t major, int32_t minor);
-extern tevWord IntDictionaryClassData[4];
-extern tevWord IntDictionaryCClassData[2];
+extern TEV_IMPORTED_DATA tevWord IntDictionaryClassData[4];
+extern TEV_IMPORTED_DATA tevWord IntDictionaryCClassData[2];
 
 TEV_METHOD2(IntDictionary, 1, tevWord, intDictAdd, int32_t, key, tevWord, obj)
 TEV_METHOD1(IntDictionary, 2, tevWord, intDictRemove, int32_t, key)

@@ -27,8 +27,8 @@ extern "C" {
 #endif
 
 tevWord dictObjectNewClass(int32_t major, int32_t minor);
-extern tevWord dictObjectClassData[8];
-extern tevWord dictObjectCClassData[2];
+extern TEV_IMPORTED_DATA tevWord dictObjectClassData[8];
+extern TEV_IMPORTED_DATA tevWord dictObjectCClassData[2];
 
 TEV_VMETHOD1(dictObject, 1, dictSetObject, tevWord, obj)
 TEV_VMETHOD1(dictObject, 2, dictSetKey, tevWord, key)

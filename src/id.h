@@ -21,8 +21,8 @@ extern "C" {
 #endif
 
 tevWord IdentityDictNewClass(int32_t major, int32_t minor);
-extern tevWord IdentityDictClassData[1];
-extern tevWord IdentityDictCClassData[2];
+extern TEV_IMPORTED_DATA tevWord IdentityDictClassData[1];
+extern TEV_IMPORTED_DATA tevWord IdentityDictCClassData[2];
 
 /* No methods of its own: isMember and numberOf through kupContainer. */
 

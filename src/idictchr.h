@@ -20,8 +20,8 @@ extern "C" {
 #endif
 
 tevWord ICharDictionaryNewClass(int32_t major, int32_t minor);
-extern tevWord ICharDictionaryClassData[5];
-extern tevWord ICharDictionaryCClassData[2];
+extern TEV_IMPORTED_DATA tevWord ICharDictionaryClassData[5];
+extern TEV_IMPORTED_DATA tevWord ICharDictionaryCClassData[2];
 
 TEV_METHOD2(ICharDictionary, 1, tevWord, iCharDictAdd, const char *, key, tevWord, obj)  /* charDictAdd */
 TEV_METHOD1(ICharDictionary, 2, tevWord, iCharDictRemove, const char *, key)  /* charDictRemove */

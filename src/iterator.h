@@ -31,8 +31,8 @@ extern "C" {
 #endif
 
 tevWord IteratorNewClass(int32_t major, int32_t minor);
-extern tevWord IteratorClassData[11];
-extern tevWord IteratorCClassData[2];
+extern TEV_IMPORTED_DATA tevWord IteratorClassData[11];
+extern TEV_IMPORTED_DATA tevWord IteratorCClassData[2];
 
 TEV_VMETHOD1(Iterator, 1, associate, tevWord, container)  /* walk container from 0 */
 TEV_VMETHOD0(Iterator, 2, reset)                           /* back to position 0 */

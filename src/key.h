@@ -31,8 +31,8 @@ extern "C" {
 #endif
 
 tevWord dictKeyNewClass(int32_t major, int32_t minor);
-extern tevWord dictKeyClassData[3];
-extern tevWord dictKeyCClassData[2];
+extern TEV_IMPORTED_DATA tevWord dictKeyClassData[3];
+extern TEV_IMPORTED_DATA tevWord dictKeyCClassData[2];
 
 TEV_METHOD1(dictKey, 1, int32_t, dictHash, int32_t, size)       /* bucket 0 .. size-1 */
 TEV_METHOD1(dictKey, 2, int32_t, dictCompare, tevWord, other)   /* 0: equal */

@@ -23,8 +23,8 @@ extern "C" {
 #endif
 
 tevWord dictKeyIntNewClass(int32_t major, int32_t minor);
-extern tevWord dictKeyIntClassData[3];
-extern tevWord dictKeyIntCClassData[2];
+extern TEV_IMPORTED_DATA tevWord dictKeyIntClassData[3];
+extern TEV_IMPORTED_DATA tevWord dictKeyIntCClassData[2];
 
 TEV_VMETHOD1(dictKeyInt, 1, dictSetIntKey, int32_t, key)
 TEV_METHOD0(dictKeyInt, 2, int32_t, dictGetIntKey)

@@ -18,8 +18,8 @@ extern "C" {
 #endif
 
 tevWord contLinkNewClass(int32_t major, int32_t minor);
-extern tevWord contLinkClassData[8];
-extern tevWord contLinkCClassData[2];
+extern TEV_IMPORTED_DATA tevWord contLinkClassData[8];
+extern TEV_IMPORTED_DATA tevWord contLinkCClassData[2];
 
 TEV_VMETHOD1(contLink, 1, setCurrent, tevWord, obj)
 TEV_VMETHOD1(contLink, 2, setPrevious, tevWord, link)

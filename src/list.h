@@ -90,8 +90,8 @@ extern "C" {
 #endif
 
 tevWord ListNewClass(int32_t major, int32_t minor);
-extern tevWord ListClassData[26];
-extern tevWord ListCClassData[2];
+extern TEV_IMPORTED_DATA tevWord ListClassData[26];
+extern TEV_IMPORTED_DATA tevWord ListCClassData[2];
 
 /* Adding one member: each answers the new member's token, 0 when nothing is
    added. seqAddAt adds at positions 1 to count + 1; the member then stands

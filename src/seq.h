@@ -23,8 +23,8 @@ extern "C" {
 #endif
 
 tevWord SequenceNewClass(int32_t major, int32_t minor);
-extern tevWord SequenceClassData[16];
-extern tevWord SequenceCClassData[2];
+extern TEV_IMPORTED_DATA tevWord SequenceClassData[16];
+extern TEV_IMPORTED_DATA tevWord SequenceCClassData[2];
 
 TEV_VMETHOD0(Sequence, 1, seqClear)                         /* empties the sequence */
 TEV_METHOD0(Sequence, 2, tevWord, seqCopy)                  /* new sequence, same references */

@@ -99,8 +99,8 @@ extern "C" {
 #endif
 
 tevWord SetNewClass(int32_t major, int32_t minor);
-extern tevWord SetClassData[13];
-extern tevWord SetCClassData[2];
+extern TEV_IMPORTED_DATA tevWord SetClassData[13];
+extern TEV_IMPORTED_DATA tevWord SetCClassData[2];
 
 TEV_VMETHOD0(Set, 1, setClear)                            /* takes out and releases all */
 TEV_METHOD1(Set, 2, tevWord, setAdd, tevWord, obj)        /* token, or -1: equal member there */

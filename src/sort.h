@@ -41,8 +41,8 @@ extern "C" {
 #endif
 
 tevWord SortedListNewClass(int32_t major, int32_t minor);
-extern tevWord SortedListClassData[4];
-extern tevWord SortedListCClassData[2];
+extern TEV_IMPORTED_DATA tevWord SortedListClassData[4];
+extern TEV_IMPORTED_DATA tevWord SortedListCClassData[2];
 
 TEV_METHOD1(SortedList, 1, tevWord, seqAdd, tevWord, obj)       /* the new member's token */
 TEV_METHOD1(SortedList, 2, tevWord, seqAddAll, tevWord, other)  /* token of the last added, or 0 */

@@ -247,12 +247,21 @@ void useDictionary(int thread, tevWord dict, const std::vector<tevWord> &items) 
     TEVObject_tevFree(dict);
 }
 
+// A spin-wait's pause, where the processor has one.
+inline void spinPause() {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
 // The root class object, seen while other threads build it: complete from
 // the first sight (its header is TEVClass's table, TEVClass's tevNew is
 // there), so an instance is made through it at once.
 void watchRoots(int thread) {
     tevWord object;
-    while ((object = tevLoadClassObject(TEVObjectClassData)) == 0) __builtin_ia32_pause();
+    while ((object = tevLoadClassObject(TEVObjectClassData)) == 0) spinPause();
     tevWord header = *reinterpret_cast<const tevWord *>(object);
     CHECK(header != 0);
     CHECK(tevLoadClassObject(TEVClassClassData) != 0);
