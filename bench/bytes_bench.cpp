@@ -10,8 +10,8 @@
 #include <list>
 #include <unordered_map>
 
-#include "dictint.h"
-#include "list.h"
+#include <kaldo/dictint.h>
+#include <kaldo/list.h>
 #include "peers.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "iterator.h"
+#include <kaldo/iterator.h>
 #include "shared_peer.h"
 
 namespace {

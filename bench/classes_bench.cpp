@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "list.h"
-#include "tev.h"
+#include <kaldo/list.h>
+#include <kaldo/tev.h>
 
 namespace {
 

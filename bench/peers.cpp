@@ -11,7 +11,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "contobj.h"
+#include <kaldo/contobj.h>
 
 namespace bench {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "tev.h"
+#include <kaldo/tev.h>
 
 namespace bench {
 

@@ -12,14 +12,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "array.h"
-#include "dictchar.h"
-#include "dictint.h"
+#include <kaldo/array.h>
+#include <kaldo/dictchar.h>
+#include <kaldo/dictint.h>
 #include "gobj_peer.h"
-#include "iterator.h"
-#include "list.h"
+#include <kaldo/iterator.h>
+#include <kaldo/list.h>
 #include "peers.h"
-#include "set.h"
+#include <kaldo/set.h>
 
 namespace {
 

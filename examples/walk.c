@@ -4,16 +4,16 @@
    reports that every block was given back. Run it without arguments. */
 #include <stdio.h>
 
-#include "array.h"
-#include "contain.h"
-#include "contobj.h"
-#include "dictchar.h"
-#include "dicto.h"
-#include "iterator.h"
-#include "link.h"
-#include "list.h"
-#include "set.h"
-#include "sort.h"
+#include <kaldo/array.h>
+#include <kaldo/contain.h>
+#include <kaldo/contobj.h>
+#include <kaldo/dictchar.h>
+#include <kaldo/dicto.h>
+#include <kaldo/iterator.h>
+#include <kaldo/link.h>
+#include <kaldo/list.h>
+#include <kaldo/set.h>
+#include <kaldo/sort.h>
 
 /* ---- Counting every block of the libraries ---------------------------- */
 

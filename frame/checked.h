@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "contobj.h"
+#include <kaldo/contobj.h>
 
 namespace kaldo::checked {
 

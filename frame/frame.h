@@ -40,8 +40,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "iterator.h"
-#include "tev.h"
+#include <kaldo/iterator.h>
+#include <kaldo/tev.h>
 #include "tevimpl.h"
 
 // ELF: default visibility, narrowed by the version script. Windows: nothing;

@@ -13,13 +13,13 @@
 
 #include <cstdint>
 
-#include "array.h"
-#include "dicto.h"
+#include <kaldo/array.h>
+#include <kaldo/dicto.h>
 #include "frame.h"
-#include "keyc.h"
-#include "keyi.h"
-#include "link.h"
-#include "list.h"
+#include <kaldo/keyc.h>
+#include <kaldo/keyi.h>
+#include <kaldo/link.h>
+#include <kaldo/list.h>
 
 namespace kaldo {
 

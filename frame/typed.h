@@ -4,11 +4,11 @@
 // them, so their methods are these templates.
 #pragma once
 
-#include "dict.h"
-#include "dicto.h"
-#include "iterator.h"
-#include "keyc.h"
-#include "keyi.h"
+#include <kaldo/dict.h>
+#include <kaldo/dicto.h>
+#include <kaldo/iterator.h>
+#include <kaldo/keyc.h>
+#include <kaldo/keyi.h>
 #include "layouts.h"
 
 namespace kaldo::dict {

@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tev.h"
+#include <kaldo/tev.h>
 #include "tevimpl.h"
 
 #ifdef TEV_MIMALLOC

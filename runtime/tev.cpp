@@ -33,7 +33,7 @@
 // written once, so method calls take no lock. fork waits for a build in
 // progress, so the child finds the lock free and the registry whole.
 
-#include "tev.h"
+#include <kaldo/tev.h>
 #include "tevimpl.h"
 
 #include <array>

@@ -13,7 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "tev.h"
+#include <kaldo/tev.h>
 
 // Marks a name of libtev's interface. ELF: default visibility, narrowed by
 // tev.map. Windows: dllexport, which alone decides what tev.dll exports.

@@ -1,7 +1,7 @@
 // Array: a vector of slots from the runtime's allocator; a token is the
 // address of its slot.
 
-#include "array.h"
+#include <kaldo/array.h>
 
 #include "checked.h"
 #include "frame.h"

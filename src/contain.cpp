@@ -1,6 +1,6 @@
 // kupContainer: the fixed answers of an always-empty container.
 
-#include "contain.h"
+#include <kaldo/contain.h>
 
 #include "frame.h"
 

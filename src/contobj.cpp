@@ -1,6 +1,6 @@
 // contObject: the defaults of a member that compares itself.
 
-#include "contobj.h"
+#include <kaldo/contobj.h>
 
 #include "frame.h"
 

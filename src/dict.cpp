@@ -1,15 +1,15 @@
 // Dictionary: a fixed table of bucket chains of dictObject entries, each
 // entry owning (through the dictionary) its key object.
 
-#include "dict.h"
+#include <kaldo/dict.h>
 
 #include "checked.h"
-#include "contobj.h"
-#include "dicto.h"
+#include <kaldo/contobj.h>
+#include <kaldo/dicto.h>
 #include "frame.h"
-#include "key.h"
-#include "keyc.h"
-#include "keyi.h"
+#include <kaldo/key.h>
+#include <kaldo/keyc.h>
+#include <kaldo/keyi.h>
 #include "layouts.h"
 #include "typed.h"
 
@@ -23,10 +23,10 @@ constexpr int32_t defaultTableSize = 101;
 
 #if KALDO_CHECKED
 }  // namespace
-#include "dictchar.h"
-#include "dictint.h"
-#include "idictchr.h"
-#include "idictint.h"
+#include <kaldo/dictchar.h>
+#include <kaldo/dictint.h>
+#include <kaldo/idictchr.h>
+#include <kaldo/idictint.h>
 namespace {
 
 // The key class each typed dictionary files; any other files dictKeys.

@@ -1,6 +1,6 @@
 // CharDictionary: the typed operations with string keys.
 
-#include "dictchar.h"
+#include <kaldo/dictchar.h>
 
 #include "frame.h"
 #include "typed.h"

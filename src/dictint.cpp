@@ -1,6 +1,6 @@
 // IntDictionary: the typed operations with integer keys.
 
-#include "dictint.h"
+#include <kaldo/dictint.h>
 
 #include "frame.h"
 #include "typed.h"

@@ -1,9 +1,9 @@
 // dictObject: a dictionary entry, member + key + next in the bucket chain.
 
-#include "dicto.h"
+#include <kaldo/dicto.h>
 
 #include "frame.h"
-#include "key.h"
+#include <kaldo/key.h>
 #include "layouts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // IdentityDict: membership by reference.
 
-#include "id.h"
+#include <kaldo/id.h>
 
 #include "frame.h"
 

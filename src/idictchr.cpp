@@ -1,6 +1,6 @@
 // ICharDictionary: CharDictionary's typed operations on an IdentityDict.
 
-#include "idictchr.h"
+#include <kaldo/idictchr.h>
 
 #include "frame.h"
 #include "typed.h"

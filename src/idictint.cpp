@@ -1,6 +1,6 @@
 // IIntDictionary: IntDictionary's typed operations on an IdentityDict.
 
-#include "idictint.h"
+#include <kaldo/idictint.h>
 
 #include "frame.h"
 #include "typed.h"

@@ -1,8 +1,8 @@
 // Iterator: a token and a container, moved through the token protocol.
 
-#include "iterator.h"
+#include <kaldo/iterator.h>
 
-#include "contain.h"
+#include <kaldo/contain.h>
 #include "frame.h"
 #include "layouts.h"
 

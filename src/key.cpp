@@ -1,6 +1,6 @@
 // dictKey: the constant answers of the key protocol.
 
-#include "key.h"
+#include <kaldo/key.h>
 
 #include "frame.h"
 

@@ -1,6 +1,6 @@
 // dictKeyChar: a string key that owns its copy.
 
-#include "keyc.h"
+#include <kaldo/keyc.h>
 
 #include <cstring>
 

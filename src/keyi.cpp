@@ -1,6 +1,6 @@
 // dictKeyInt: a 32-bit signed integer key.
 
-#include "keyi.h"
+#include <kaldo/keyi.h>
 
 #include "frame.h"
 #include "layouts.h"

@@ -1,6 +1,6 @@
 // contLink: three words, stored and read back.
 
-#include "link.h"
+#include <kaldo/link.h>
 
 #include "frame.h"
 #include "layouts.h"

@@ -5,13 +5,13 @@
 // from tailLink the same backwards. The list is empty exactly when the next
 // of headLink is tailLink. The end nodes never move and never leave.
 
-#include "list.h"
+#include <kaldo/list.h>
 
 #include "checked.h"
 #include "frame.h"
-#include "iterator.h"
+#include <kaldo/iterator.h>
 #include "layouts.h"
-#include "link.h"
+#include <kaldo/link.h>
 
 namespace {
 

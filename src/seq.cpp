@@ -1,7 +1,7 @@
 // Sequence: do-nothing defaults, and the container protocol handed on to
 // kupContainer's implementation (resolved once and kept).
 
-#include "seq.h"
+#include <kaldo/seq.h>
 
 #include "frame.h"
 

@@ -1,13 +1,13 @@
 // Set: members in a chain of contLink nodes, newest first; the nodes are the
 // tokens. firstLink and lastLink are both 0 or both set.
 
-#include "set.h"
+#include <kaldo/set.h>
 
 #include "checked.h"
-#include "contobj.h"
+#include <kaldo/contobj.h>
 #include "frame.h"
 #include "layouts.h"
-#include "link.h"
+#include <kaldo/link.h>
 
 namespace {
 

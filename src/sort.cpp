@@ -1,12 +1,12 @@
 // SortedList: List's chain, with members placed by their own compare.
 
-#include "sort.h"
+#include <kaldo/sort.h>
 
 #include "checked.h"
-#include "contobj.h"
+#include <kaldo/contobj.h>
 #include "frame.h"
 #include "layouts.h"
-#include "link.h"
+#include <kaldo/link.h>
 
 namespace {
 

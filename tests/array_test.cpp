@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "array.h"
+#include <kaldo/array.h>
 #include "harness.h"
-#include "iterator.h"
+#include <kaldo/iterator.h>
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "contain.h"
-#include "dict.h"
-#include "dictchar.h"
+#include <kaldo/contain.h>
+#include <kaldo/dict.h>
+#include <kaldo/dictchar.h>
 #include "harness.h"
-#include "keyi.h"
+#include <kaldo/keyi.h>
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "contain.h"
-#include "dict.h"
-#include "dictchar.h"
-#include "dictint.h"
-#include "dicto.h"
+#include <kaldo/contain.h>
+#include <kaldo/dict.h>
+#include <kaldo/dictchar.h>
+#include <kaldo/dictint.h>
+#include <kaldo/dicto.h>
 #include "harness.h"
-#include "id.h"
-#include "iterator.h"
-#include "key.h"
-#include "keyc.h"
-#include "keyi.h"
+#include <kaldo/id.h>
+#include <kaldo/iterator.h>
+#include <kaldo/key.h>
+#include <kaldo/keyc.h>
+#include <kaldo/keyi.h>
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <map>
 #include <string>
 
-#include "contain.h"
-#include "dictchar.h"
-#include "dictint.h"
+#include <kaldo/contain.h>
+#include <kaldo/dictchar.h>
+#include <kaldo/dictint.h>
 #include "harness.h"
-#include "idictchr.h"
-#include "iterator.h"
+#include <kaldo/idictchr.h>
+#include <kaldo/iterator.h>
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "contain.h"
-#include "dictint.h"
+#include <kaldo/contain.h>
+#include <kaldo/dictint.h>
 #include "harness.h"
-#include "idictint.h"
+#include <kaldo/idictint.h>
 
 namespace {
 

@@ -9,21 +9,21 @@
 
 #include "harness.h"
 
-#include "array.h"
-#include "contain.h"
-#include "contobj.h"
-#include "dict.h"
-#include "dictchar.h"
-#include "dictint.h"
-#include "dicto.h"
-#include "iterator.h"
-#include "key.h"
-#include "keyc.h"
-#include "keyi.h"
-#include "link.h"
-#include "list.h"
-#include "set.h"
-#include "sort.h"
+#include <kaldo/array.h>
+#include <kaldo/contain.h>
+#include <kaldo/contobj.h>
+#include <kaldo/dict.h>
+#include <kaldo/dictchar.h>
+#include <kaldo/dictint.h>
+#include <kaldo/dicto.h>
+#include <kaldo/iterator.h>
+#include <kaldo/key.h>
+#include <kaldo/keyc.h>
+#include <kaldo/keyi.h>
+#include <kaldo/link.h>
+#include <kaldo/list.h>
+#include <kaldo/set.h>
+#include <kaldo/sort.h>
 
 namespace {
 

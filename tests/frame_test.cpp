@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "array.h"
-#include "contain.h"
+#include <kaldo/array.h>
+#include <kaldo/contain.h>
 #include "harness.h"
-#include "sort.h"
+#include <kaldo/sort.h>
 
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
     extern "C" tevWord cls##NewClass(int32_t, int32_t);                \

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "contain.h"
-#include "contobj.h"
-#include "dict.h"
+#include <kaldo/contain.h>
+#include <kaldo/contobj.h>
+#include <kaldo/dict.h>
 #include "harness.h"
-#include "key.h"
-#include "keyi.h"
-#include "list.h"
-#include "seq.h"
-#include "set.h"
-#include "sort.h"
+#include <kaldo/key.h>
+#include <kaldo/keyi.h>
+#include <kaldo/list.h>
+#include <kaldo/seq.h>
+#include <kaldo/set.h>
+#include <kaldo/sort.h>
 
 namespace {
 

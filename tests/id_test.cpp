@@ -2,14 +2,14 @@
 // membership by reference (IdentityDict and its typed subclasses).
 #include <string>
 
-#include "contain.h"
-#include "contobj.h"
-#include "dictchar.h"
-#include "dictint.h"
+#include <kaldo/contain.h>
+#include <kaldo/contobj.h>
+#include <kaldo/dictchar.h>
+#include <kaldo/dictint.h>
 #include "harness.h"
-#include "id.h"
-#include "idictchr.h"
-#include "idictint.h"
+#include <kaldo/id.h>
+#include <kaldo/idictchr.h>
+#include <kaldo/idictint.h>
 
 namespace {
 

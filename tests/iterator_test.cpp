@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "contain.h"
+#include <kaldo/contain.h>
 #include "harness.h"
-#include "iterator.h"
+#include <kaldo/iterator.h>
 
 namespace {
 

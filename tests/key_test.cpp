@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "dicto.h"
+#include <kaldo/dicto.h>
 #include "harness.h"
-#include "key.h"
-#include "keyc.h"
-#include "keyi.h"
+#include <kaldo/key.h>
+#include <kaldo/keyc.h>
+#include <kaldo/keyi.h>
 
 namespace {
 

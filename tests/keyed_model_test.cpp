@@ -14,20 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "contain.h"
-#include "dict.h"
-#include "dictchar.h"
-#include "dictint.h"
-#include "dicto.h"
+#include <kaldo/contain.h>
+#include <kaldo/dict.h>
+#include <kaldo/dictchar.h>
+#include <kaldo/dictint.h>
+#include <kaldo/dicto.h>
 #include "harness.h"
-#include "id.h"
-#include "idictchr.h"
-#include "idictint.h"
-#include "iterator.h"
-#include "key.h"
-#include "keyc.h"
-#include "keyi.h"
-#include "set.h"
+#include <kaldo/id.h>
+#include <kaldo/idictchr.h>
+#include <kaldo/idictint.h>
+#include <kaldo/iterator.h>
+#include <kaldo/key.h>
+#include <kaldo/keyc.h>
+#include <kaldo/keyi.h>
+#include <kaldo/set.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 // contLink: three words stored and read back, owning nothing.
 #include "harness.h"
-#include "link.h"
+#include <kaldo/link.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "iterator.h"
+#include <kaldo/iterator.h>
 #include "list_fixture.h"
 
 namespace {

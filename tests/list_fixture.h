@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "contain.h"
+#include <kaldo/contain.h>
 #include "harness.h"
-#include "link.h"
-#include "list.h"
-#include "sort.h"
+#include <kaldo/link.h>
+#include <kaldo/list.h>
+#include <kaldo/sort.h>
 
 namespace kaldo::test {
 

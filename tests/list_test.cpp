@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "iterator.h"
+#include <kaldo/iterator.h>
 #include "list_fixture.h"
 
 namespace {

@@ -4,10 +4,10 @@
 // then makes one block.
 #include <string>
 
-#include "array.h"
-#include "dictchar.h"
+#include <kaldo/array.h>
+#include <kaldo/dictchar.h>
 #include "harness.h"
-#include "iterator.h"
+#include <kaldo/iterator.h>
 
 namespace {
 

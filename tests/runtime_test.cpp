@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "dictint.h"
-#include "iterator.h"
+#include <kaldo/dictint.h>
+#include <kaldo/iterator.h>
 #include "harness.h"
-#include "tev.h"
+#include <kaldo/tev.h>
 
 namespace {
 

@@ -2,9 +2,9 @@
 // overrides hand each call to kupContainer's implementation.
 #include <climits>
 
-#include "array.h"
+#include <kaldo/array.h>
 #include "harness.h"
-#include "iterator.h"
+#include <kaldo/iterator.h>
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "array.h"
-#include "contobj.h"
+#include <kaldo/array.h>
+#include <kaldo/contobj.h>
 #include "harness.h"
-#include "iterator.h"
-#include "list.h"
-#include "sort.h"
+#include <kaldo/iterator.h>
+#include <kaldo/list.h>
+#include <kaldo/sort.h>
 
 namespace {
 

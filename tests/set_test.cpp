@@ -5,11 +5,11 @@
 #include <array>
 #include <vector>
 
-#include "contain.h"
-#include "contobj.h"
+#include <kaldo/contain.h>
+#include <kaldo/contobj.h>
 #include "harness.h"
-#include "iterator.h"
-#include "set.h"
+#include <kaldo/iterator.h>
+#include <kaldo/set.h>
 
 namespace {
 

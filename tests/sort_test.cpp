@@ -1,5 +1,5 @@
 // SortedList: placement by compare, adding all of a container, sorting.
-#include "contobj.h"
+#include <kaldo/contobj.h>
 #include "list_fixture.h"
 
 namespace {

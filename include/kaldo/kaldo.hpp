@@ -75,25 +75,25 @@
 #include <type_traits>
 #include <utility>
 
-#include "tev.h"
-#include "contain.h"
-#include "contobj.h"
-#include "iterator.h"
-#include "seq.h"
-#include "array.h"
-#include "list.h"
-#include "sort.h"
-#include "set.h"
-#include "key.h"
-#include "keyc.h"
-#include "keyi.h"
-#include "dicto.h"
-#include "dict.h"
-#include "dictchar.h"
-#include "dictint.h"
-#include "id.h"
-#include "idictchr.h"
-#include "idictint.h"
+#include <kaldo/tev.h>
+#include <kaldo/contain.h>
+#include <kaldo/contobj.h>
+#include <kaldo/iterator.h>
+#include <kaldo/seq.h>
+#include <kaldo/array.h>
+#include <kaldo/list.h>
+#include <kaldo/sort.h>
+#include <kaldo/set.h>
+#include <kaldo/key.h>
+#include <kaldo/keyc.h>
+#include <kaldo/keyi.h>
+#include <kaldo/dicto.h>
+#include <kaldo/dict.h>
+#include <kaldo/dictchar.h>
+#include <kaldo/dictint.h>
+#include <kaldo/id.h>
+#include <kaldo/idictchr.h>
+#include <kaldo/idictint.h>
 
 /** The C++ interface of the container library. */
 namespace kaldo {

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "array.h"
-#include "contobj.h"
-#include "dictchar.h"
-#include "dictint.h"
-#include "dicto.h"
+#include <kaldo/array.h>
+#include <kaldo/contobj.h>
+#include <kaldo/dictchar.h>
+#include <kaldo/dictint.h>
+#include <kaldo/dicto.h>
 #include "harness.h"
-#include "idictint.h"
-#include "iterator.h"
-#include "keyc.h"
-#include "keyi.h"
-#include "link.h"
-#include "list.h"
-#include "set.h"
-#include "sort.h"
+#include <kaldo/idictint.h>
+#include <kaldo/iterator.h>
+#include <kaldo/keyc.h>
+#include <kaldo/keyi.h>
+#include <kaldo/link.h>
+#include <kaldo/list.h>
+#include <kaldo/set.h>
+#include <kaldo/sort.h>
 
 namespace {
 

@@ -33,14 +33,14 @@
 #include <thread>
 #include <vector>
 
-#include "contobj.h"
-#include "list.h"
+#include <kaldo/contobj.h>
+#include <kaldo/list.h>
 #include "rerun.h"
-#include "dictchar.h"
-#include "idictchr.h"
-#include "iterator.h"
-#include "set.h"
-#include "sort.h"
+#include <kaldo/dictchar.h>
+#include <kaldo/idictchr.h>
+#include <kaldo/iterator.h>
+#include <kaldo/set.h>
+#include <kaldo/sort.h>
 
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
     extern "C" tevWord cls##NewClass(int32_t, int32_t);                  \

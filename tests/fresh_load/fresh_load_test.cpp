@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tev.h"
+#include <kaldo/tev.h>
 
 namespace {
 

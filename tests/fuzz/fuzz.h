@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "contain.h"
-#include "iterator.h"
+#include <kaldo/contain.h>
+#include <kaldo/iterator.h>
 
 namespace kfuzz {
 

@@ -3,9 +3,9 @@
 // with 0, foreign and misaligned tokens), and an Iterator over it.
 #include <algorithm>
 
-#include "array.h"
+#include <kaldo/array.h>
 #include "fuzz.h"
-#include "list.h"
+#include <kaldo/list.h>
 
 using namespace kfuzz;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "contain.h"
-#include "contobj.h"
+#include <kaldo/contain.h>
+#include <kaldo/contobj.h>
 #include "fuzz.h"
 
 using namespace kfuzz;

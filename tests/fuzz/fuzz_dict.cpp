@@ -11,15 +11,15 @@
 #include <algorithm>
 #include <string>
 
-#include "dict.h"
-#include "dictchar.h"
-#include "dictint.h"
-#include "dicto.h"
+#include <kaldo/dict.h>
+#include <kaldo/dictchar.h>
+#include <kaldo/dictint.h>
+#include <kaldo/dicto.h>
 #include "fuzz.h"
-#include "id.h"
-#include "idictchr.h"
-#include "idictint.h"
-#include "list.h"
+#include <kaldo/id.h>
+#include <kaldo/idictchr.h>
+#include <kaldo/idictint.h>
+#include <kaldo/list.h>
 
 using namespace kfuzz;
 

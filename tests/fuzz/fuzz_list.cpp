@@ -6,10 +6,10 @@
 // methods, and an Iterator over the list. The first byte picks the class.
 #include <algorithm>
 
-#include "array.h"
+#include <kaldo/array.h>
 #include "fuzz.h"
-#include "list.h"
-#include "sort.h"
+#include <kaldo/list.h>
+#include <kaldo/sort.h>
 
 using namespace kfuzz;
 

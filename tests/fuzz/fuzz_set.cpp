@@ -5,10 +5,10 @@
 // that change the Set), and an Iterator over it.
 #include <algorithm>
 
-#include "array.h"
+#include <kaldo/array.h>
 #include "fuzz.h"
-#include "list.h"
-#include "set.h"
+#include <kaldo/list.h>
+#include <kaldo/set.h>
 
 using namespace kfuzz;
 

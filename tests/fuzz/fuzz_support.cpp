@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "contobj.h"
+#include <kaldo/contobj.h>
 
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
     extern "C" tevWord cls##NewClass(int32_t, int32_t);

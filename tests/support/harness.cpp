@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "contain.h"
-#include "contobj.h"
+#include <kaldo/contain.h>
+#include <kaldo/contobj.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "tev.h"
+#include <kaldo/tev.h>
 
 namespace kaldo::test {
 

@@ -30,8 +30,8 @@
 #ifndef KALDO_DICTCHAR_H
 #define KALDO_DICTCHAR_H
 
-#include "dict.h"
-#include "keyc.h"
+#include <kaldo/dict.h>
+#include <kaldo/keyc.h>
 
 #ifdef __cplusplus
 extern "C" {

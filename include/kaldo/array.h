@@ -54,7 +54,7 @@
 #ifndef KALDO_ARRAY_H
 #define KALDO_ARRAY_H
 
-#include "seq.h"
+#include <kaldo/seq.h>
 
 #ifdef __cplusplus
 extern "C" {

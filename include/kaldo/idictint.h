@@ -10,8 +10,8 @@
 #ifndef KALDO_IDICTINT_H
 #define KALDO_IDICTINT_H
 
-#include "dictint.h"
-#include "id.h"
+#include <kaldo/dictint.h>
+#include <kaldo/id.h>
 
 #ifdef __cplusplus
 extern "C" {

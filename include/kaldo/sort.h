@@ -34,7 +34,7 @@
 #ifndef KALDO_SORT_H
 #define KALDO_SORT_H
 
-#include "list.h"
+#include <kaldo/list.h>
 
 #ifdef __cplusplus
 extern "C" {

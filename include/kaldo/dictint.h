@@ -25,8 +25,8 @@
 #ifndef KALDO_DICTINT_H
 #define KALDO_DICTINT_H
 
-#include "dict.h"
-#include "keyi.h"
+#include <kaldo/dict.h>
+#include <kaldo/keyi.h>
 
 #ifdef __cplusplus
 extern "C" {

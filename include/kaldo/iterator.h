@@ -24,7 +24,7 @@
 #ifndef KALDO_ITERATOR_H
 #define KALDO_ITERATOR_H
 
-#include "tev.h"
+#include <kaldo/tev.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -11,7 +11,7 @@
 #ifndef KALDO_LINK_H
 #define KALDO_LINK_H
 
-#include "tev.h"
+#include <kaldo/tev.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -16,7 +16,7 @@
 #ifndef KALDO_KEYI_H
 #define KALDO_KEYI_H
 
-#include "key.h"
+#include <kaldo/key.h>
 
 #ifdef __cplusplus
 extern "C" {

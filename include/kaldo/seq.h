@@ -16,7 +16,7 @@
 #ifndef KALDO_SEQ_H
 #define KALDO_SEQ_H
 
-#include "contain.h"
+#include <kaldo/contain.h>
 
 #ifdef __cplusplus
 extern "C" {

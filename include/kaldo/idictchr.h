@@ -12,8 +12,8 @@
 #ifndef KALDO_IDICTCHR_H
 #define KALDO_IDICTCHR_H
 
-#include "dictchar.h"
-#include "id.h"
+#include <kaldo/dictchar.h>
+#include <kaldo/id.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -30,7 +30,7 @@
 #ifndef KALDO_KEYC_H
 #define KALDO_KEYC_H
 
-#include "key.h"
+#include <kaldo/key.h>
 
 #ifdef __cplusplus
 extern "C" {

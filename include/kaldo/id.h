@@ -14,7 +14,7 @@
 #ifndef KALDO_ID_H
 #define KALDO_ID_H
 
-#include "dict.h"
+#include <kaldo/dict.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -110,7 +110,7 @@
 #ifndef KALDO_DICT_H
 #define KALDO_DICT_H
 
-#include "contain.h"
+#include <kaldo/contain.h>
 
 #ifdef __cplusplus
 extern "C" {

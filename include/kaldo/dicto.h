@@ -20,7 +20,7 @@
 #ifndef KALDO_DICTO_H
 #define KALDO_DICTO_H
 
-#include "tev.h"
+#include <kaldo/tev.h>
 
 #ifdef __cplusplus
 extern "C" {

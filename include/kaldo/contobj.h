@@ -15,7 +15,7 @@
 #ifndef KALDO_CONTOBJ_H
 #define KALDO_CONTOBJ_H
 
-#include "tev.h"
+#include <kaldo/tev.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -21,7 +21,7 @@
 #ifndef KALDO_CONTAIN_H
 #define KALDO_CONTAIN_H
 
-#include "tev.h"
+#include <kaldo/tev.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -92,7 +92,7 @@
 #ifndef KALDO_SET_H
 #define KALDO_SET_H
 
-#include "contain.h"
+#include <kaldo/contain.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -83,7 +83,7 @@
 #ifndef KALDO_LIST_H
 #define KALDO_LIST_H
 
-#include "seq.h"
+#include <kaldo/seq.h>
 
 #ifdef __cplusplus
 extern "C" {

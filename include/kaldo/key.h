@@ -24,7 +24,7 @@
 #ifndef KALDO_KEY_H
 #define KALDO_KEY_H
 
-#include "tev.h"
+#include <kaldo/tev.h>
 
 #ifdef __cplusplus
 extern "C" {
