@@ -12,6 +12,7 @@
 #include "iterator.h"
 #include "layouts.h"
 #include "link.h"
+#include "purge.h"
 
 namespace {
 
@@ -412,13 +413,34 @@ void seqApply(tevWord self, kaldoApplyFn apply) {
     for (kaldo::Walk w(self); tevWord m = w.next();) apply(m);
 }
 
-// Each member is tested once; a selected one leaves through the Iterator's
-// freeAndNext, which lands on its follower. One whose node the test took
-// out is the test's: freeAndNext then only steps.
+// One object may stand at several places. Each object is tested once, at
+// the first place the walk meets; a selected one leaves at that place and
+// at every later one the walk meets, and a last pass takes out the places
+// left (before it, filed by the test, past a member 0). Then each selected
+// object is released once. One whose node the test took out is the test's,
+// and so are its other places.
 void seqPurge(tevWord self, kaldoTestFn test) {
     if (!test) return;
-    kaldo::Walk w(self);
-    for (tevWord m = w.next(); m;) m = test(m) ? Iterator_freeAndNext(w.iterator()) : w.next();
+    using Row = kaldo::PurgeRecord::Row;
+    kaldo::PurgeRecord record;
+    record.countPlaces(self);
+    auto takeOut = [self, &record](Row &r, tevWord token) {
+        record.takeOut(r, [&] { return List_seqDelete(self, token); });
+    };
+    {
+        kaldo::Walk w(self);
+        for (tevWord m = w.next(); m; m = w.next()) {
+            Row &r = record.at(m);
+            if (r.state == Row::Untested) {
+                r.state = Row::Kept;
+                if (!test(m) || link::isDead(w.token())) continue;
+                record.select(r);
+            }
+            if (r.state == Row::Selected) takeOut(r, w.token());  // then the walk steps from its dead node
+        }
+    }
+    record.sweep(self, takeOut);
+    record.releaseSelected();
 }
 
 // Only a List (or below) has seqAddLast; any other target is left alone.

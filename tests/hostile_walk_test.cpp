@@ -261,6 +261,20 @@ intptr_t byKey(tevWord c, int32_t n) {
     TEVObject_tevFree(k);
     return answer;
 }
+// A purge whose removal of a selected member compares: the set's by the
+// member's isSame, the dictionary's by its keys' dictCompare (HwKeys here).
+int32_t selectAlive(tevWord m) {
+    if (!alive(m)) walk.handedReleased = true;
+    return 1;
+}
+intptr_t purgeUnderHwKeys(tevWord c, int32_t) {
+    armed = false;
+    Dictionary_dictClear(c);
+    for (tevWord m : walk.made) Dictionary_dictAdd(c, hwKey(numValue(m)), m);
+    armed = true;
+    Dictionary_dictPurge(c, selectAlive);
+    return 0;
+}
 const Search searches[] = {
     {"isMember", 2, [](tevWord c, int32_t n) -> intptr_t { return kupContainer_isMember(c, probe(n)); }, Answer::None},
     {"setRemove", 2, [](tevWord c, int32_t n) -> intptr_t { return Set_setRemove(c, probe(n)); }, Answer::Refused},
@@ -273,6 +287,7 @@ const Search searches[] = {
          return 0;
      },
      Answer::Any},
+    {"dictPurge", 3, purgeUnderHwKeys, Answer::Any},
     {"dictFind", 3, byKey<Dictionary_dictFind>, Answer::None},
     {"dictRemove", 3, byKey<Dictionary_dictRemove>, Answer::None},
     {"dictAdd", 3,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "iterator.h"
+#include "letters.h"
 #include "list_fixture.h"
 
 namespace {
@@ -238,6 +239,51 @@ TEST_F(ListBulk, PurgeTestsEachMemberOnceAndReleasesTheSelected) {
                 for (int32_t n : c.after) stays |= numValue(x) == n;
                 EXPECT_EQ(releases(x), stays ? 0 : 1);
             }
+        }
+    }
+}
+
+// One object at several places. Place i (from 1) of a layout holds the
+// member named by its letter, 0 for '0'. The test selects the letters of
+// `select`; with '+' it first files each member it selects again, at the
+// head and at the end.
+std::string purgeSelect;
+std::string tested;
+tevWord purged;
+int32_t selectByLetter(tevWord m) {
+    char letter = static_cast<char>(numValue(m));  // reads the member
+    tested += letter;
+    bool picked = purgeSelect.find(letter) != std::string::npos;
+    if (picked && purgeSelect.find('+') != std::string::npos) {
+        List_seqAddFirst(purged, m);
+        List_seqAddLast(purged, m);
+    }
+    return picked;
+}
+
+TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
+    struct Case { const char *layout, *select, *left, *tested; };
+    const Case cases[] = {
+        {"xyxzyy", "xy", "z", "xyz"},
+        {"xyxzyy", "", "xyxzyy", "xyz"},
+        {"yxxyzy", "x", "yyzy", "yxz"},
+        {"xx", "x", "", "x"},
+        {"xyx", "x+", "y", "xy"},   // its places filed by the test go too
+        {"x0x", "x", "0", "x"},     // past the member 0 that ends the walk
+        {"0x", "x", "0x", ""},
+    };
+    for (bool sorted : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(sorted ? "SortedList " : "List ") + c.layout + " select " + c.select);
+            purged = sorted ? newSorted() : newList();
+            Letters member = fileLayout(c.layout, [](int, tevWord m) { List_seqAddLast(purged, m); });
+            purgeSelect = c.select;
+            tested.clear();
+            Sequence_seqPurge(purged, selectByLetter);
+            EXPECT_EQ(tested, c.tested);
+            EXPECT_EQ(lettersOf(purged), c.left);
+            expectReleasedUnlessLeft(member, c.left);
+            drop(purged);
         }
     }
 }
