@@ -35,7 +35,20 @@ const char *badToken(tevWord self, tevWord token, bool removal = false) {
         return "token 0x%lx is an end node";
     return kaldo::checked::notOwned(self, token, "token 0x%lx is not a node of this list");
 }
+
+// Why the place at token may not hand out its member (null when it may):
+// the member was released at another place (seqFree..., frAndNext).
+const char *releasedMember(tevWord token) {
+    tevWord m = token ? link::current(token) : 0;
+    return m && tev::isReleased(m) ? "token 0x%lx holds a released member" : nullptr;
+}
 #endif
+
+// The member at place t (0 for an end node), which the caller hands out.
+tevWord heldAt(tevWord self, tevWord t, [[maybe_unused]] const char *method) {
+    KALDO_CHECK(releasedMember(t), self, method, t);
+    return link::current(t);
+}
 
 // A temporary List holding self's members as a walk yields them. Adding a
 // list to itself walks this instead, so the walk never meets the members it
@@ -308,7 +321,7 @@ tevWord doPrevious(tevWord self, tevWord token) {
 
 tevWord tokenValue(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
-    return kaldo::list::valueAt(token);
+    return heldAt(self, token, "tokenValue");
 }
 
 // ---- Token removals ----------------------------------------------------
@@ -321,7 +334,7 @@ template <tevWord (*Step)(tevWord, tevWord), bool Release>
 tevWord removeAndStep(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token, true), self, kaldo::checked::removal(Step == kupContainer_doNext, Release), token);
     if (token == 0 || link::isDead(token)) return Step(self, token);
-    tevWord m = Release ? link::current(token) : 0;
+    tevWord m = Release ? heldAt(self, token, Step == kupContainer_doNext ? "frAndNext" : "frAndPrev") : 0;
     tevWord neighbour = Step(self, token);
     List_seqDelete(self, token);
     kaldo::release(m);
@@ -369,17 +382,17 @@ tevWord seqCopyNAt(tevWord self, int32_t n, int32_t position) {
 // ---- Reading by order ------------------------------------------------------
 
 // An end node holds 0, so the empty list and the ends need no test.
-tevWord seqFirst(tevWord self) { return link::current(link::next(head(self))); }
-tevWord seqLast(tevWord self) { return link::current(link::previous(tail(self))); }
+tevWord seqFirst(tevWord self) { return heldAt(self, link::next(head(self)), "seqFirst"); }
+tevWord seqLast(tevWord self) { return heldAt(self, link::previous(tail(self)), "seqLast"); }
 
 tevWord seqBefore(tevWord self, tevWord obj) {
     tevWord t = List_seqFindToken(self, obj);
-    return t ? link::current(link::previous(t)) : 0;
+    return t ? heldAt(self, link::previous(t), "seqBefore") : 0;
 }
 
 tevWord seqAfter(tevWord self, tevWord obj) {
     tevWord t = List_seqFindToken(self, obj);
-    return t ? link::current(link::next(t)) : 0;
+    return t ? heldAt(self, link::next(t), "seqAfter") : 0;
 }
 
 tevWord seqAt(tevWord self, int32_t position) {

@@ -26,7 +26,10 @@
  *    release its member. Its other places are left as they are, holding a
  *    released reference: finding them would cost a walk of the list, which
  *    none of them makes. Take those out first (seqDelete, deleteAndNext),
- *    or use seqPurge.
+ *    or use seqPurge. The checked build stops with one line at any later
+ *    use of such a place that reads its member (tokenValue and with it
+ *    every walk, seqFirst, seqLast, seqBefore, seqAfter, seqAt, frAndNext,
+ *    frAndPrev; seqFree* stops at the second release).
  *  - seqPurge tests each object once, at the first place its walk meets,
  *    takes out every place of a selected object (also places filed by the
  *    test and places past a member 0, where the walk ends) and releases
@@ -96,8 +99,9 @@
  * Still the caller's care: dead tokens or another container's tokens kept
  * past the walk that deferred them. The checked
  * build (-DKALDO_CHECKED=ON) stops with one line on stderr at a dead or
- * foreign token, at tailLink anywhere and at headLink given to seqDelete or
- * a token removal (docs/misuse.md).
+ * foreign token, at tailLink anywhere, at headLink given to seqDelete or
+ * a token removal, and at a place whose member was released (above;
+ * docs/misuse.md).
  */
 #ifndef KALDO_LIST_H
 #define KALDO_LIST_H
