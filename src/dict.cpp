@@ -402,7 +402,7 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
             bool picked = fn(m);
             // Kept, or its entry taken out by the test: then the member is the test's.
             if (entry::isDead(w.token()) || (!picked && r.state != Row::Selected)) continue;
-            if (r.state != Row::Selected) record.select(r);
+            if (r.state != Row::Selected) record.select(m, &r);
             takeOut(r, w.token());
         }
     }

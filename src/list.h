@@ -33,14 +33,17 @@
  *  - seqPurge tests each object once, at the first place its walk meets,
  *    takes out every place of a selected object (also places filed by the
  *    test and places past a member 0, where the walk ends) and releases
- *    each selected object once, after its walk, when no place holds it. It
- *    counts each object's places first, in a temporary identity table from
- *    the allocator (a walk by token before the purging walk, and one more
- *    after it when an object was selected). A member filed during the
- *    purge is tested like any other; an object the test files again keeps
- *    the answer it had. Objects are known by address while the purge
- *    lasts, so a new object that the test makes at the address of one it
- *    released itself counts as that one.
+ *    each selected object once, after its walk, when no place holds it. A
+ *    walk before the purging walk finds the objects that stand more than
+ *    once (a temporary array, a bit filter and a small identity table from
+ *    the allocator); a walk by token after it takes out the places left
+ *    when there can be any (an object standing more than once, a member 0,
+ *    or the test filed something). A member filed during the purge is
+ *    tested like any other; an object that the test files again keeps its
+ *    answer when it was selected, and may be tested again when it was
+ *    kept. Objects are known by address while the purge lasts, so a new
+ *    object that the test makes at the address of one it released itself
+ *    may count as that one.
  *
  * Inserting invalidates no token; removing a member invalidates its own.
  * seqReverse rebuilds the list through a temporary copy, so every member

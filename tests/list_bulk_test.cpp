@@ -269,6 +269,7 @@ TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
         {"yxxyzy", "x", "yyzy", "yxz"},
         {"xx", "x", "", "x"},
         {"xyx", "x+", "y", "xy"},   // its places filed by the test go too
+        {"xy", "x+", "y", "xy"},
         {"x0x", "x", "0", "x"},     // past the member 0 that ends the walk
         {"0x", "x", "0x", ""},
     };
@@ -286,6 +287,24 @@ TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
             drop(purged);
         }
     }
+}
+
+// A long list, where many members share the purge's filter bits by chance,
+// with a few objects standing twice: still each object is tested once.
+TEST_F(ListBulk, PurgeOfALongListWithAFewRepeats) {
+    tevWord l = newList();
+    std::vector<tevWord> m;
+    for (int32_t i = 0; i < 3000; ++i) m.push_back(num(i));
+    for (tevWord x : m) List_seqAddLast(l, x);
+    for (int32_t i : {0, 1500, 2999, 7}) List_seqAddAt(l, m[i], 2 * i + 1);
+    Nums odd;
+    for (int32_t n : numbers(l))
+        if (n % 2) odd.push_back(n);
+    testCalls = 0;
+    Sequence_seqPurge(l, selectEven);
+    EXPECT_EQ(testCalls, 3000);
+    EXPECT_EQ(numbers(l), odd);
+    for (int32_t i = 0; i < 3000; ++i) EXPECT_EQ(releases(m[i]), i % 2 ? 0 : 1) << i;
 }
 
 TEST_F(ListBulk, CollectAndApply) {
