@@ -246,19 +246,21 @@ TEST_F(ListBulk, PurgeTestsEachMemberOnceAndReleasesTheSelected) {
 // One object at several places. Place i (from 1) of a layout holds the
 // member named by its letter, 0 for '0'. The test selects the letters of
 // `select`; with '+' it first files each member it selects again, at the
-// head and at the end.
+// head and at the end; with '*' it files a new member n at the end when it
+// tests y, and the allocator hands out the block freed last first.
 std::string purgeSelect;
 std::string tested;
-tevWord purged;
+tevWord purged, filedDuring;
+bool selects(char c) { return purgeSelect.find(c) != std::string::npos; }
 int32_t selectByLetter(tevWord m) {
     char letter = static_cast<char>(numValue(m));  // reads the member
     tested += letter;
-    bool picked = purgeSelect.find(letter) != std::string::npos;
-    if (picked && purgeSelect.find('+') != std::string::npos) {
+    if (selects(letter) && selects('+')) {
         List_seqAddFirst(purged, m);
         List_seqAddLast(purged, m);
     }
-    return picked;
+    if (letter == 'y' && selects('*')) List_seqAddLast(purged, filedDuring = makeNum('n'));
+    return selects(letter);
 }
 
 TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
@@ -270,6 +272,7 @@ TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
         {"xx", "x", "", "x"},
         {"xyx", "x+", "y", "xy"},   // its places filed by the test go too
         {"xy", "x+", "y", "xy"},
+        {"xxy", "x*", "yn", "xyn"},  // n may take x's block once x is released
         {"x0x", "x", "0", "x"},     // past the member 0 that ends the walk
         {"0x", "x", "0x", ""},
     };
@@ -280,11 +283,14 @@ TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
             Letters member = fileLayout(c.layout, [](int, tevWord m) { List_seqAddLast(purged, m); });
             purgeSelect = c.select;
             tested.clear();
+            filedDuring = 0;
+            if (selects('*')) reuseFreedBlocks();
             Sequence_seqPurge(purged, selectByLetter);
             EXPECT_EQ(tested, c.tested);
             EXPECT_EQ(lettersOf(purged), c.left);
             expectReleasedUnlessLeft(member, c.left);
             drop(purged);
+            if (filedDuring) TEVObject_tevFree(filedDuring);
         }
     }
 }
