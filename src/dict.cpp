@@ -11,6 +11,7 @@
 #include <kaldo/keyc.h>
 #include <kaldo/keyi.h>
 #include "layouts.h"
+#include "purge.h"
 #include "typed.h"
 
 namespace {
@@ -378,125 +379,35 @@ int32_t dictApply(tevWord self, kaldoApplyFn fn) {
     return 0;
 }
 
-// What one dictPurge knows of the members: for each, how many of its
-// entries are still filed and whether it was selected or already released.
-// A temporary identity table (open addressing, doubled at half load) in
-// blocks from the allocator.
-class PurgeRecord {
-public:
-    enum State : int32_t { Kept, Selected, Released };
-    struct Row {
-        tevWord obj;  // 0: a free row
-        int32_t filed;
-        State state;
-    };
-
-    PurgeRecord() = default;
-    PurgeRecord(const PurgeRecord &) = delete;
-    PurgeRecord &operator=(const PurgeRecord &) = delete;
-    ~PurgeRecord() {
-        if (rows_) tevMemFree(rows_);
-    }
-
-    // The row of obj (not 0), made when absent.
-    Row &at(tevWord obj) {
-        if (Row *r = find(obj)) return *r;
-        if (2 * (used_ + 1) > capacity_) grow();
-        Row &r = slot(obj);
-        r = Row{obj, 0, Kept};
-        ++used_;
-        return r;
-    }
-    // The row of obj, or nullptr.
-    Row *find(tevWord obj) {
-        if (!capacity_) return nullptr;
-        Row &r = slot(obj);
-        return r.obj ? &r : nullptr;
-    }
-
-private:
-    Row &slot(tevWord obj) {
-        size_t h = static_cast<size_t>(obj);
-        h = (h ^ h >> 4) * 0x9E3779B1u;  // addresses are aligned: mix the low bits
-        size_t i = (h ^ h >> 15) & (capacity_ - 1);
-        while (rows_[i].obj && rows_[i].obj != obj) i = (i + 1) & (capacity_ - 1);
-        return rows_[i];
-    }
-    void grow() {
-        Row *old = rows_;
-        size_t oldCapacity = capacity_;
-        capacity_ = capacity_ ? 2 * capacity_ : 16;
-        rows_ = static_cast<Row *>(tevMemAlloc(capacity_ * sizeof(Row)));
-        for (size_t i = 0; i < capacity_; ++i) rows_[i] = Row{0, 0, Kept};
-        for (size_t i = 0; i < oldCapacity; ++i)
-            if (old[i].obj) slot(old[i].obj) = old[i];
-        if (old) tevMemFree(old);
-    }
-
-    Row *rows_ = nullptr;
-    size_t capacity_ = 0, used_ = 0;
-};
-
-// Takes out the entry of `key` whose member has row r: the member's last
-// filed entry goes through dictRemoveAndFree, which releases it, every
-// other one through dictRemove. Answers 1 when the member was released.
-int takeOut(tevWord self, tevWord key, PurgeRecord::Row &r) {
-    if (r.state == PurgeRecord::Selected && --r.filed <= 0) {
-        r.state = PurgeRecord::Released;
-        Dictionary_dictRemoveAndFree(self, key);
-        return 1;
-    }
-    Dictionary_dictRemove(self, key);
-    return 0;
-}
-
 // One object may be filed under several keys. The purge counts each
-// member's entries first (by token, so also past a member 0, where the
-// walk ends), tests every entry that the walk meets once, takes out every
-// entry of a selected member and releases the member with its last entry,
-// so no test ever sees a released object and none stays filed. Entries of
-// a selected member that the walk passed before (or never met) go in a
-// second pass by token.
+// member's entries first (PurgeRecord), tests every entry that the walk
+// meets once and takes out every entry of a selected member, those the
+// walk passed before, met after or never met (past a member 0, filed by
+// the test) in a last pass by token. Each selected member is released once
+// at the end, so no test is handed a released object and none stays filed.
+// A selected entry goes before the walk steps on: its removal compares
+// keys, and the step from its dead entry passes whatever that took out.
 void dictPurge(tevWord self, kaldoTestFn fn) {
     if (!fn) return;
-    PurgeRecord record;
-    for (tevWord t = kupContainer_doNext(self, 0); t; t = kupContainer_doNext(self, t))
-        if (tevWord m = kupContainer_tokenValue(self, t)) ++record.at(m).filed;
-
-    long pending = 0;  // selected members not yet released
+    using Row = kaldo::PurgeRecord::Row;
+    kaldo::PurgeRecord record;
+    record.countPlaces(self);
+    auto takeOut = [self, &record](Row &r, tevWord token) {
+        record.takeOut(r, [&] { return Dictionary_dictRemove(self, entry::key(token)); });
+    };
     {
         kaldo::Walk w(self);
-        for (tevWord m = w.next(); m;) {
-            PurgeRecord::Row &r = record.at(m);
-            if (r.state == PurgeRecord::Released) {
-                // Met again after its release (the test filed it anew):
-                // taken out, never tested.
-            } else {
-                bool picked = fn(m);
-                if (entry::isDead(w.token()) || (!picked && r.state == PurgeRecord::Kept)) {
-                    // Kept, or its entry taken out by the test: then the
-                    // member is the test's.
-                    m = w.next();
-                    continue;
-                }
-                if (r.state == PurgeRecord::Kept) ++pending;
-                r.state = PurgeRecord::Selected;
-            }
-            tevWord key = entry::key(w.token());
-            m = w.next();  // off the entry before it goes
-            pending -= takeOut(self, key, r);
+        for (tevWord m = w.next(); m; m = w.next()) {
+            Row &r = record.at(m);
+            bool picked = fn(m);
+            // Kept, or its entry taken out by the test: then the member is the test's.
+            if (entry::isDead(w.token()) || (!picked && r.state != Row::Selected)) continue;
+            if (r.state != Row::Selected) record.select(m, &r);
+            takeOut(r, w.token());
         }
     }
-    for (tevWord t = pending ? kupContainer_doNext(self, 0) : 0; t;) {
-        PurgeRecord::Row *r = record.find(kupContainer_tokenValue(self, t));
-        if (!r || r->state == PurgeRecord::Kept) {
-            t = kupContainer_doNext(self, t);
-            continue;
-        }
-        tevWord key = entry::key(t);
-        t = kupContainer_doNext(self, t);
-        takeOut(self, key, *r);
-    }
+    record.sweep(self, takeOut);
+    record.releaseSelected();
 }
 
 void dictCollect(tevWord self, kaldoTestFn fn, tevWord target) {

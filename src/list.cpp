@@ -12,6 +12,7 @@
 #include <kaldo/iterator.h>
 #include "layouts.h"
 #include <kaldo/link.h>
+#include "purge.h"
 
 namespace {
 
@@ -34,7 +35,20 @@ const char *badToken(tevWord self, tevWord token, bool removal = false) {
         return "token 0x%lx is an end node";
     return kaldo::checked::notOwned(self, token, "token 0x%lx is not a node of this list");
 }
+
+// Why the place at token may not hand out its member (null when it may):
+// the member was released at another place (seqFree..., frAndNext).
+const char *releasedMember(tevWord token) {
+    tevWord m = token ? link::current(token) : 0;
+    return m && tev::isReleased(m) ? "token 0x%lx holds a released member" : nullptr;
+}
 #endif
+
+// The member at place t (0 for an end node), which the caller hands out.
+tevWord heldAt(tevWord self, tevWord t, [[maybe_unused]] const char *method) {
+    KALDO_CHECK(releasedMember(t), self, method, t);
+    return link::current(t);
+}
 
 // A temporary List holding self's members as a walk yields them. Adding a
 // list to itself walks this instead, so the walk never meets the members it
@@ -82,6 +96,15 @@ void tevUninit(tevWord self) {
 
 // ---- The two primitives and the lookups ----------------------------------
 
+// Nodes made for members on this thread, ever (it may wrap): a purge
+// compares it before and after its walk to know whether the test filed
+// anything. Initial-exec, as frame.h's activeWalks.
+#ifdef _WIN32
+thread_local uint32_t nodesMade = 0;
+#else
+__attribute__((tls_model("initial-exec"))) thread_local uint32_t nodesMade = 0;
+#endif
+
 // The two primitives read and write the nodes next to the change in place
 // when they are exactly contLink, the nodes the list makes itself; any
 // other node, or a dead one, takes the general way below, out of line,
@@ -93,6 +116,7 @@ LinkData *ownLink(tevWord n) { return KALDO_OWN_DATA(contLink, LinkData, n); }
 [[gnu::noinline]] tevWord linkAfter(tevWord self, tevWord obj, tevWord token) {
     if (link::isDead(token)) return 0;
     tevWord node = KALDO_NEW(contLink);
+    ++nodesMade;
     KALDO_OWN(node, self);
     tevWord s = link::next(token);
     link::setLink(node, token, s, obj);
@@ -119,6 +143,7 @@ tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
     LinkData *s = t && t->previous != link::deadMark ? ownLink(t->next) : nullptr;
     if (!s) return linkAfter(self, obj, token);
     tevWord node = KALDO_NEW(contLink);
+    ++nodesMade;
     KALDO_OWN(node, self);
     *KALDO_DATA(contLink, LinkData, node) = LinkData{obj, token, t->next};
     s->previous = node;
@@ -307,7 +332,7 @@ tevWord doPrevious(tevWord self, tevWord token) {
 
 tevWord tokenValue(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "tokenValue", token);
-    return kaldo::list::valueAt(token);
+    return heldAt(self, token, "tokenValue");
 }
 
 // ---- Token removals ----------------------------------------------------
@@ -320,7 +345,7 @@ template <tevWord (*Step)(tevWord, tevWord), bool Release>
 tevWord removeAndStep(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token, true), self, kaldo::checked::removal(Step == kupContainer_doNext, Release), token);
     if (token == 0 || link::isDead(token)) return Step(self, token);
-    tevWord m = Release ? link::current(token) : 0;
+    tevWord m = Release ? heldAt(self, token, Step == kupContainer_doNext ? "frAndNext" : "frAndPrev") : 0;
     tevWord neighbour = Step(self, token);
     List_seqDelete(self, token);
     kaldo::release(m);
@@ -368,17 +393,17 @@ tevWord seqCopyNAt(tevWord self, int32_t n, int32_t position) {
 // ---- Reading by order ------------------------------------------------------
 
 // An end node holds 0, so the empty list and the ends need no test.
-tevWord seqFirst(tevWord self) { return link::current(link::next(head(self))); }
-tevWord seqLast(tevWord self) { return link::current(link::previous(tail(self))); }
+tevWord seqFirst(tevWord self) { return heldAt(self, link::next(head(self)), "seqFirst"); }
+tevWord seqLast(tevWord self) { return heldAt(self, link::previous(tail(self)), "seqLast"); }
 
 tevWord seqBefore(tevWord self, tevWord obj) {
     tevWord t = List_seqFindToken(self, obj);
-    return t ? link::current(link::previous(t)) : 0;
+    return t ? heldAt(self, link::previous(t), "seqBefore") : 0;
 }
 
 tevWord seqAfter(tevWord self, tevWord obj) {
     tevWord t = List_seqFindToken(self, obj);
-    return t ? link::current(link::next(t)) : 0;
+    return t ? heldAt(self, link::next(t), "seqAfter") : 0;
 }
 
 tevWord seqAt(tevWord self, int32_t position) {
@@ -412,13 +437,82 @@ void seqApply(tevWord self, kaldoApplyFn apply) {
     for (kaldo::Walk w(self); tevWord m = w.next();) apply(m);
 }
 
-// Each member is tested once; a selected one leaves through the Iterator's
-// freeAndNext, which lands on its follower. One whose node the test took
-// out is the test's: freeAndNext then only steps.
+// Gives the record a row, its places counted, for each member that stands
+// at several places in a walk (told by RepeatFilter): none in most lists.
+// The walk's members are read into a temporary array that the filter's
+// passes read.
+void recordRepeats(tevWord self, kaldo::PurgeRecord &record) {
+    tevWord *members = nullptr;
+    size_t n = 0, capacity = 0;
+    for (kaldo::Walk w(self); tevWord m = w.next();) {
+        if (n == capacity) {
+            capacity = capacity ? 2 * capacity : 64;
+            members = static_cast<tevWord *>(tev::memRealloc(members, capacity * sizeof(tevWord)));
+        }
+        members[n++] = m;
+    }
+    if (n > 1) {
+        kaldo::RepeatFilter filter(n);
+        bool any = false;
+        for (size_t i = 0; i < n; ++i) any |= filter.see(members[i]);
+        // The few that share a bit, counted, moved to the array's front.
+        kaldo::PurgeRecord flagged;
+        size_t k = 0;
+        for (size_t i = 0; any && i < n; ++i)
+            if (filter.mayRepeat(members[i]) && ++flagged.at(members[i]).filed == 1) members[k++] = members[i];
+        for (size_t i = 0; i < k; ++i)
+            if (int32_t places = flagged.find(members[i])->filed; places > 1) record.at(members[i]).filed = places;
+    }
+    if (members) tev::memFree(members);
+}
+
+// One object may stand at several places. Each object is tested once, at
+// the first place the walk meets; a selected one leaves at that place and
+// at every later one the walk meets, and a last pass takes out the places
+// left (before it, past a member 0, or filed by the test: then every place
+// of a selected object is looked for). Then each selected object is
+// released once. One whose node the test took out is the test's, and so
+// are its other places. Only the objects that may stand twice have rows:
+// the walk's test of the others, which stand once, is the old single step.
 void seqPurge(tevWord self, kaldoTestFn test) {
     if (!test) return;
-    kaldo::Walk w(self);
-    for (tevWord m = w.next(); m;) m = test(m) ? Iterator_freeAndNext(w.iterator()) : w.next();
+    using Row = kaldo::PurgeRecord::Row;
+    kaldo::PurgeRecord record;
+    recordRepeats(self, record);
+    auto takeOut = [self, &record](Row &r, tevWord token) {
+        record.takeOut(r, [&] { return List_seqDelete(self, token); });
+    };
+    uint32_t madeBefore = nodesMade;
+    bool filing = false;  // the test filed something: a selected object may stand again
+    bool stoppedAtZero;   // at a member 0: places after it were neither counted nor met
+    {
+        kaldo::Walk w(self);
+        for (tevWord m = w.next(); m; m = w.next()) {
+            Row *r = record.find(m);
+            if (!r || r->state == Row::Untested) {
+                if (r) r->state = Row::Kept;
+                bool picked = test(m);
+                if (!filing && nodesMade != madeBefore) {
+                    filing = true;
+                    record.rowsForSelected();
+                    r = record.find(m);
+                }
+                if (!picked || link::isDead(w.token())) continue;  // kept, or the test's
+                if (!r && filing) r = &record.at(m);
+                record.select(m, r);
+                if (!r) {  // its one place
+                    List_seqDelete(self, w.token());  // then the walk steps from its dead node
+                    continue;
+                }
+            }
+            if (r->state == Row::Selected) takeOut(*r, w.token());
+        }
+        stoppedAtZero = w.token() != 0;
+    }
+    bool unmet = stoppedAtZero || filing || nodesMade != madeBefore;  // places the walk may not have met
+    if (unmet) record.rowsForSelected();
+    if (unmet || record.placesLeft()) record.sweep(self, takeOut);
+    record.releaseSelected();
 }
 
 // Only a List (or below) has seqAddLast; any other target is left alone.

@@ -249,23 +249,23 @@ void setApply(tevWord self, kaldoApplyFn apply) {
     for (kaldo::Walk w(self); tevWord m = w.next();) apply(m);
 }
 
-// A selected member leaves through setRemoveAndFree once the Iterator
-// stands past it: each member is tested once. A member that is not the same
-// as itself cannot be found by value (and may stand in the next node too),
-// so it is taken out at its node by freeAndNext instead.
+// Each member is tested once; a selected one leaves through
+// setRemoveAndFree. A member that is not the same as itself cannot be found
+// by value (and may stand in other nodes too), so it is taken out at its
+// node instead, and released as setRemoveAndFree would. The Iterator steps
+// on only after the removal, whose isSame calls may take out any member:
+// from the selected member's dead node it passes all they took out.
 void setPurge(tevWord self, kaldoTestFn test) {
     if (!test) return;
     kaldo::Walk w(self);
-    for (tevWord m = w.next(); m;) {
+    for (tevWord m = w.next(); m; m = w.next()) {
         // A member whose node the test took out is the test's.
-        if (!test(m) || link::isDead(w.token())) {
-            m = w.next();
-        } else if (!contObject_isSame(m, m)) {
-            m = Iterator_freeAndNext(w.iterator());
-        } else {
-            tevWord following = w.next();
+        if (!test(m) || link::isDead(w.token())) continue;
+        if (contObject_isSame(m, m)) {
             Set_setRemoveAndFree(self, m);
-            m = following;
+        } else {
+            Set_setDelete(self, w.token());
+            releaseOnce(self, m);
         }
     }
 }

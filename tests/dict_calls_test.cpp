@@ -108,8 +108,8 @@ TEST_F(DictCalls, RemovalsClearAndBulkOperationsCallThroughTheEntries) {
 
     kupContainer_frAndNext(d, kupContainer_doNext(d, 0));  // 2, released
     EXPECT_EQ(take(), (Log{"dictRemove", "dictFind"}));
-    Dictionary_dictPurge(d, passAll);  // 3, released
-    EXPECT_EQ(take(), (Log{"dictRemoveAndFree", "dictRemove", "dictFind"}));
+    Dictionary_dictPurge(d, passAll);  // 3, released once no entry holds it
+    EXPECT_EQ(take(), (Log{"dictRemove", "dictFind"}));
     EXPECT_FALSE(alive(two));
     EXPECT_FALSE(alive(three));
 

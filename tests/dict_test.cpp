@@ -19,15 +19,21 @@
 #include <kaldo/key.h>
 #include <kaldo/keyc.h>
 #include <kaldo/keyi.h>
+#include "letters.h"
 
 namespace {
 
 using kaldo::test::alive;
+using kaldo::test::expectReleasedUnlessLeft;
+using kaldo::test::fileLayout;
+using kaldo::test::Letters;
+using kaldo::test::lettersOf;
 using kaldo::test::Fixture;
 using kaldo::test::isSameCalls;
 using kaldo::test::makeNum;
 using kaldo::test::numValue;
 using kaldo::test::releases;
+using kaldo::test::reuseFreedBlocks;
 
 void release(tevWord obj) { TEVObject_tevFree(obj); }
 
@@ -695,12 +701,9 @@ TEST_F(DictTest, PurgeTakesOutEveryEntryOfASelectedObjectAndReleasesItOnce) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(k.name) + " " + c.layout + " select " + c.select);
             tevWord d = TEVClass_tevNew(k.classData[0]);
-            std::map<char, tevWord> member;
-            for (const char *l = c.layout; *l; ++l) {
-                if (*l != '0' && !member.count(*l)) member[*l] = makeNum(*l);
-                tevWord m = *l == '0' ? 0 : member[*l];
-                ASSERT_EQ(Dictionary_dictAdd(d, k.key(static_cast<int>(l - c.layout) + 1), m), m);
-            }
+            Letters member = fileLayout(c.layout, [&](int place, tevWord m) {
+                EXPECT_EQ(Dictionary_dictAdd(d, k.key(place), m), m);
+            });
             if (k.classData == IdentityDictClassData) {  // x counted up to a member 0
                 std::string walked(c.layout, std::strcspn(c.layout, "0"));
                 EXPECT_EQ(kupContainer_numberOf(d, member['x']), std::count(walked.begin(), walked.end(), 'x'));
@@ -709,20 +712,46 @@ TEST_F(DictTest, PurgeTakesOutEveryEntryOfASelectedObjectAndReleasesItOnce) {
             tested.clear();
             Dictionary_dictPurge(d, selectByLetter);
             EXPECT_EQ(std::string(tested.begin(), tested.end()), c.tested);
-            std::string left;
-            for (tevWord t = kupContainer_doNext(d, 0); t; t = kupContainer_doNext(d, t)) {
-                tevWord m = kupContainer_tokenValue(d, t);
-                left += m ? static_cast<char>(numValue(m)) : '0';
-            }
-            EXPECT_EQ(left, c.left);
-            for (auto &[letter, m] : member) {
-                bool stays = std::strchr(c.left, letter) != nullptr;
-                EXPECT_EQ(releases(m), stays ? 0 : 1) << letter;
-                if (stays) release(m);
-            }
+            EXPECT_EQ(lettersOf(d), c.left);
+            expectReleasedUnlessLeft(member, c.left);
             release(d);
         }
     }
+}
+
+// Members that the test files during the purge are tested, and kept or
+// released, like the others, also at the address of a member the purge has
+// just selected: here the allocator gives the block released last to the
+// next object of its size, as a system allocator does.
+tevWord purged;  // the dictionary under purge
+std::map<int32_t, tevWord> filedDuring;
+int32_t fileTwoWhenTestingTwo(tevWord m) {
+    int32_t n = numValue(m);
+    tested.push_back(n);
+    if (n == 2)
+        for (int32_t v : {8, 9}) {
+            tevWord x = makeNum(v);  // first: it may take the block of 1
+            filedDuring[v] = x;
+            Dictionary_dictAdd(purged, intKey(v), x);
+        }
+    return n < 5 || n == 8;
+}
+
+TEST_F(DictTest, PurgeTreatsMembersFiledDuringItLikeTheOthers) {
+    reuseFreedBlocks();
+    purged = TEVClass_tevNew(IntDictionaryClassData[0]);
+    ASSERT_EQ(Dictionary_dictSetSize(purged, 16), 0);  // buckets 1, 2, then 8, 9
+    addInt(purged, 1);
+    addInt(purged, 2);
+    tested.clear();
+    filedDuring.clear();
+    Dictionary_dictPurge(purged, fileTwoWhenTestingTwo);
+    EXPECT_EQ(tested, (std::vector<int32_t>{1, 2, 8, 9}));
+    EXPECT_EQ(walkValues(purged), (std::vector<int32_t>{9}));
+    EXPECT_FALSE(alive(filedDuring[8]));
+    EXPECT_TRUE(alive(filedDuring[9]));
+    release(purged);
+    release(filedDuring[9]);
 }
 
 // Files under string keys; answers the members.

@@ -60,6 +60,7 @@ struct WalkRun {
     std::vector<tevWord> made;
     int added;
     bool handedReleased;
+    tevWord spared;  // a member the actions leave alone
 } walk;
 
 tevWord fresh() {
@@ -78,6 +79,7 @@ void hostile(tevWord m) {
         t = t ? kupContainer_doNext(c, t) : 0;
         target = t ? kupContainer_tokenValue(c, t) : 0;
     }
+    if (target == walk.spared) target = 0;
     switch (walk.action) {
     case Action::AddAtEnd:
         if (walk.added++ < 3) walk.family->add(c, fresh());
@@ -153,7 +155,7 @@ protected:
                 tevWord c = f.make();
                 if (f.make == newDict) Dictionary_dictSetSize(c, 2);
                 tevWord other = f.make();
-                walk = WalkRun{&f, c, a, {}, 0, false};
+                walk = WalkRun{&f, c, a, {}, 0, false, 0};
                 for (int i = 1; i <= 5; ++i) {
                     tevWord m = makeNum(i);
                     walk.made.push_back(m);
@@ -261,6 +263,26 @@ intptr_t byKey(tevWord c, int32_t n) {
     TEVObject_tevFree(k);
     return answer;
 }
+// A purge whose removal of a selected member compares: the set's by the
+// member's isSame, the dictionary's by its keys' dictCompare (HwKeys here).
+int32_t selectAlive(tevWord m) {
+    if (!alive(m)) walk.handedReleased = true;
+    return 1;
+}
+// The set's removal runs isSame on the selected member itself, which must
+// not take out or release its own receiver: it is spared.
+int32_t selectAliveAndSpare(tevWord m) {
+    walk.spared = m;
+    return selectAlive(m);
+}
+intptr_t purgeUnderHwKeys(tevWord c, int32_t) {
+    armed = false;
+    Dictionary_dictClear(c);
+    for (tevWord m : walk.made) Dictionary_dictAdd(c, hwKey(numValue(m)), m);
+    armed = true;
+    Dictionary_dictPurge(c, selectAlive);
+    return 0;
+}
 const Search searches[] = {
     {"isMember", 2, [](tevWord c, int32_t n) -> intptr_t { return kupContainer_isMember(c, probe(n)); }, Answer::None},
     {"setRemove", 2, [](tevWord c, int32_t n) -> intptr_t { return Set_setRemove(c, probe(n)); }, Answer::Refused},
@@ -273,6 +295,12 @@ const Search searches[] = {
          return 0;
      },
      Answer::Any},
+    {"setPurge", 2, [](tevWord c, int32_t) -> intptr_t {
+         Set_setPurge(c, selectAliveAndSpare);
+         walk.spared = 0;
+         return 0;
+     }, Answer::Any},
+    {"dictPurge", 3, purgeUnderHwKeys, Answer::Any},
     {"dictFind", 3, byKey<Dictionary_dictFind>, Answer::None},
     {"dictRemove", 3, byKey<Dictionary_dictRemove>, Answer::None},
     {"dictAdd", 3,
@@ -314,7 +342,7 @@ TEST_P(HostileCompare, EveryAction) {
             SCOPED_TRACE(testing::Message() << "probe " << n << " action " << static_cast<int>(a));
             tevWord c = f.make();
             if (f.make == newDict) Dictionary_dictSetSize(c, 1);  // one chain: every key is compared
-            walk = WalkRun{&f, c, a, {}, 0, false};
+            walk = WalkRun{&f, c, a, {}, 0, false, 0};
             for (int i = 1; i <= 5; ++i) {
                 tevWord m = makeNumOf(meddlerData[0], i);
                 walk.made.push_back(m);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <kaldo/iterator.h>
+#include "letters.h"
 #include "list_fixture.h"
 
 namespace {
@@ -240,6 +241,76 @@ TEST_F(ListBulk, PurgeTestsEachMemberOnceAndReleasesTheSelected) {
             }
         }
     }
+}
+
+// One object at several places. Place i (from 1) of a layout holds the
+// member named by its letter, 0 for '0'. The test selects the letters of
+// `select`; with '+' it first files each member it selects again, at the
+// head and at the end; with '*' it files a new member n at the end when it
+// tests y, and the allocator hands out the block freed last first.
+std::string purgeSelect;
+std::string tested;
+tevWord purged, filedDuring;
+bool selects(char c) { return purgeSelect.find(c) != std::string::npos; }
+int32_t selectByLetter(tevWord m) {
+    char letter = static_cast<char>(numValue(m));  // reads the member
+    tested += letter;
+    if (selects(letter) && selects('+')) {
+        List_seqAddFirst(purged, m);
+        List_seqAddLast(purged, m);
+    }
+    if (letter == 'y' && selects('*')) List_seqAddLast(purged, filedDuring = makeNum('n'));
+    return selects(letter);
+}
+
+TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
+    struct Case { const char *layout, *select, *left, *tested; };
+    const Case cases[] = {
+        {"xyxzyy", "xy", "z", "xyz"},
+        {"xyxzyy", "", "xyxzyy", "xyz"},
+        {"yxxyzy", "x", "yyzy", "yxz"},
+        {"xx", "x", "", "x"},
+        {"xyx", "x+", "y", "xy"},   // its places filed by the test go too
+        {"xy", "x+", "y", "xy"},
+        {"xxy", "x*", "yn", "xyn"},  // n may take x's block once x is released
+        {"x0x", "x", "0", "x"},     // past the member 0 that ends the walk
+        {"0x", "x", "0x", ""},
+    };
+    for (bool sorted : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(sorted ? "SortedList " : "List ") + c.layout + " select " + c.select);
+            purged = sorted ? newSorted() : newList();
+            Letters member = fileLayout(c.layout, [](int, tevWord m) { List_seqAddLast(purged, m); });
+            purgeSelect = c.select;
+            tested.clear();
+            filedDuring = 0;
+            if (selects('*')) reuseFreedBlocks();
+            Sequence_seqPurge(purged, selectByLetter);
+            EXPECT_EQ(tested, c.tested);
+            EXPECT_EQ(lettersOf(purged), c.left);
+            expectReleasedUnlessLeft(member, c.left);
+            drop(purged);
+            if (filedDuring) TEVObject_tevFree(filedDuring);
+        }
+    }
+}
+
+// A long list, where many members share the purge's filter bits by chance,
+// with a few objects standing twice: still each object is tested once.
+TEST_F(ListBulk, PurgeOfALongListWithAFewRepeats) {
+    tevWord l = newList();
+    std::vector<tevWord> m;
+    for (int32_t i = 0; i < 3000; ++i) m.push_back(num(i));
+    for (tevWord x : m) List_seqAddLast(l, x);
+    for (int32_t i : {0, 1500, 2999, 7}) List_seqAddAt(l, m[i], 2 * i + 1);
+    Nums odd;
+    for (int32_t n : numbers(l))
+        if (n % 2) odd.push_back(n);
+    testCalls = 0;
+    Sequence_seqPurge(l, selectEven);
+    EXPECT_EQ(testCalls, 3000);
+    EXPECT_EQ(numbers(l), odd);
+    for (int32_t i = 0; i < 3000; ++i) EXPECT_EQ(releases(m[i]), i % 2 ? 0 : 1) << i;
 }
 
 TEST_F(ListBulk, CollectAndApply) {

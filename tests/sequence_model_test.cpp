@@ -469,10 +469,10 @@ protected:
                  Refs ms = membersOf(v);
                  gSelected.clear();
                  for (tevWord m : ms)
-                     if (numValue(m) % 4 == r && refs(ms, m) == 1) gSelected.insert(m);
+                     if (numValue(m) % 4 == r) gSelected.insert(m);
                  gTests = 0;
                  Sequence_seqPurge(l, selectFn);
-                 EXPECT_EQ(gTests, n());
+                 EXPECT_EQ(gTests, static_cast<long>(std::set<tevWord>(ms.begin(), ms.end()).size()));  // once an object
                  for (tevWord m : gSelected) released(m);
                  v.erase(std::remove_if(v.begin(), v.end(), [](const Entry &e) { return gSelected.count(e.m) > 0; }),
                          v.end());

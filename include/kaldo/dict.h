@@ -24,15 +24,16 @@
  * One object under several keys is allowed (with an identity dictionary,
  * numberOf of it then answers the number of its entries).
  *  - dictPurge tests every entry that its walk meets once, takes out every
- *    entry of a selected object (also entries that the test passed, entries
- *    met after it was selected, and entries past a member 0, where the walk
- *    ends) and releases each selected object once, through dictRemoveAndFree
- *    of its last entry; every other entry goes through dictRemove. No test
- *    is given a released object and none stays filed. It counts each
- *    member's entries first, in a temporary identity table from the
+ *    entry of a selected object through dictRemove (also entries that the
+ *    test passed, entries met after it was selected, entries the test filed
+ *    and entries past a member 0, where the walk ends) and releases each
+ *    selected object once with tevFree, after its walk, when no entry holds
+ *    it. No test is given a released object and none stays filed. It counts
+ *    each member's entries first, in a temporary identity table from the
  *    allocator: a walk by token before the purging walk, and one more after
- *    it only when an entry of a selected object is left (one the test passed
- *    before the object was selected, or one past a member 0).
+ *    it when an object was selected. A member filed during the purge is
+ *    tested, and kept or released, like any other: while the walk lasts no
+ *    selected object is released, so none gives its address to a new one.
  *  - dictRemoveAndFree and frAndNext take out the one entry they name and
  *    release its member. Other entries holding the same object are left as
  *    they are, holding a released reference: finding them would cost a walk
@@ -99,13 +100,15 @@
  *    or may not be met. A member filed under several keys that the function
  *    releases while other entries still hold it is the function's care,
  *    and so is an entry of a selected member that it takes out: the purge
- *    may then leave that member unreleased.
+ *    then leaves that member unreleased.
  *  - The dictCompare of a client key class, called by dictFind, dictAdd or
  *    dictRemove, may do the same: while the search lasts, the entries the
  *    dictionary unlinks stay dead as under a walk and the search goes on in
  *    the chain as it was. An entry taken out during its own comparison is
  *    not answered; dictRemove unlinks the entry it found from the chain as
- *    it is after the search.
+ *    it is after the search. dictPurge takes a selected entry out before
+ *    its walk steps on, so its test is never given a member that such a
+ *    comparison took out or released.
  */
 #ifndef KALDO_DICT_H
 #define KALDO_DICT_H

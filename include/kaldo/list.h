@@ -21,6 +21,30 @@
  * member (a member 0 does not stop it). Copies are new plain Lists (also
  * of a SortedList) holding the same references; the caller owns them.
  *
+ * One object at several places.
+ *  - seqFree* and frAndNext/frAndPrev take out the one place they name and
+ *    release its member. Its other places are left as they are, holding a
+ *    released reference: finding them would cost a walk of the list, which
+ *    none of them makes. Take those out first (seqDelete, deleteAndNext),
+ *    or use seqPurge. The checked build stops with one line at any later
+ *    use of such a place that reads its member (tokenValue and with it
+ *    every walk, seqFirst, seqLast, seqBefore, seqAfter, seqAt, frAndNext,
+ *    frAndPrev; seqFree* stops at the second release).
+ *  - seqPurge tests each object once, at the first place its walk meets,
+ *    takes out every place of a selected object (also places filed by the
+ *    test and places past a member 0, where the walk ends) and releases
+ *    each selected object once, after its walk, when no place holds it. A
+ *    walk before the purging walk finds the objects that stand more than
+ *    once (a temporary array, a bit filter and a small identity table from
+ *    the allocator); a walk by token after it takes out the places left
+ *    when there can be any (an object standing more than once, a member 0,
+ *    or the test filed something). A member filed during the purge is
+ *    tested like any other; an object that the test files again keeps its
+ *    answer when it was selected, and may be tested again when it was
+ *    kept. Objects are known by address while the purge lasts, so a new
+ *    object that the test makes at the address of one it released itself
+ *    may count as that one.
+ *
  * Inserting invalidates no token; removing a member invalidates its own.
  * seqReverse rebuilds the list through a temporary copy, so every member
  * gets a new node and every token given out before is dead. seqPour
@@ -69,16 +93,19 @@
  * outermost walk of the list on this thread ends. The walk then never hands
  * on a member whose node was taken out, and a member whose node the test
  * took out is neither released by seqPurge nor added by seqCollect: it is
- * the function's. Members added during the walk may or may not be met.
- * Members the function releases while another node still holds them are
- * its own care. Token methods given a dead node answer as for a node that
- * holds no member (seqDelete 0, seqAddAtToken 0, removals only step).
+ * the function's, and so are its other places. Members added during the
+ * walk may or may not be met. Members the function releases while another
+ * node still holds them are its own care, and so is a place of a selected
+ * member that it takes out: seqPurge then leaves that member unreleased.
+ * Token methods given a dead node answer as for a node that holds no
+ * member (seqDelete 0, seqAddAtToken 0, removals only step).
  *
  * Still the caller's care: dead tokens or another container's tokens kept
  * past the walk that deferred them. The checked
  * build (-DKALDO_CHECKED=ON) stops with one line on stderr at a dead or
- * foreign token, at tailLink anywhere and at headLink given to seqDelete or
- * a token removal (docs/misuse.md).
+ * foreign token, at tailLink anywhere, at headLink given to seqDelete or
+ * a token removal, and at a place whose member was released (above;
+ * docs/misuse.md).
  */
 #ifndef KALDO_LIST_H
 #define KALDO_LIST_H

@@ -58,12 +58,15 @@
  *    equal object other than obj, and then, should obj itself still be a
  *    member by reference (no member being the same by isSame), takes it out
  *    too before releasing obj.
- *  - setPurge moves its Iterator past each selected member and then calls
- *    setRemoveAndFree with it. A selected member that is not the same as
- *    itself cannot be found by value: it is taken out at its node instead,
- *    through the Iterator's freeAndNext, so it is taken out before it is
- *    released, and a member that it claims to be the same as stays. Each
- *    member is tested once.
+ *  - setPurge calls setRemoveAndFree with each selected member, then moves
+ *    its Iterator on: the isSame calls of that removal may take out or
+ *    release any other member, and the walk passes what they took out, so
+ *    the test is never given a released member. A selected member that is
+ *    not the same as itself cannot be found by value: it is taken out at
+ *    its node instead (setDelete), with every other node that holds it,
+ *    before it is released, and a member that it claims to be the same as
+ *    stays. Each member is tested once. (The selected member's own isSame
+ *    must not release it.)
  *  - An apply or test function given to setApply, setPurge or setCollect
  *    may add members and take out or release any member (setRemove,
  *    setRemoveAndFree, setDelete, setClear ...), its own included. While

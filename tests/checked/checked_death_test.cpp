@@ -123,6 +123,35 @@ TEST_F(CheckedDeathTest, ListTokens) {
     });
 }
 
+// seqFree..., frAndNext and frAndPrev leave the other places of the member
+// they release holding it: a later use of such a place stops.
+TEST_F(CheckedDeathTest, ListPlacesOfAReleasedMember) {
+    tevWord l = make(ListClassData), x = num(7);
+    for (tevWord m : {x, num(8), x}) List_seqAddLast(l, m);
+    tevWord first = List_seqTokenAt(l, 1), other = List_seqTokenAt(l, 3);
+    const std::string holds = ": token " + hex(other) + " holds a released member";
+    auto freeFirst = [=](void (*use)(tevWord, tevWord)) {
+        return [=] {
+            List_seqFreeFirst(l);
+            use(l, other);
+        };
+    };
+    expectStops({
+        {"tokenValue", freeFirst([](tevWord l, tevWord t) { kupContainer_tokenValue(l, t); }),
+         "kaldo: List::tokenValue" + holds},
+        {"a walk", freeFirst([](tevWord l, tevWord) { kupContainer_count(l); }), "kaldo: List::tokenValue" + holds},
+        {"seqLast", freeFirst([](tevWord l, tevWord) { Sequence_seqLast(l); }), "kaldo: List::seqLast" + holds},
+        {"frAndPrev", freeFirst([](tevWord l, tevWord t) { kupContainer_frAndPrev(l, t); }),
+         "kaldo: List::frAndPrev" + holds},
+        {"seqFreeLast after frAndNext",
+         [=] {
+             kupContainer_frAndNext(l, first);
+             List_seqFreeLast(l);
+         },
+         "tev: TestNum::tevFree: object " + hex(x) + " released twice"},
+    });
+}
+
 // An Iterator does not notice a removal made by other means: its next step
 // hands the list a dead token.
 TEST_F(CheckedDeathTest, IteratorAtAMemberRemovedOtherwise) {
@@ -234,6 +263,23 @@ TEST_F(CheckedDeathTest, DictionaryKeysTokensAndMembers) {
          "kaldo: IntDictionary::numberOf: object " + hex(s) + " is not a contObject"},
     });
     IntDictionary_intDictRemove(odd, 1);
+}
+
+// dictRemoveAndFree and frAndNext leave the other entries of the member
+// they release holding it: asking it stops, and so does releasing it again.
+TEST_F(CheckedDeathTest, DictionaryMemberUnderSeveralKeysReleased) {
+    tevWord d = make(DictionaryClassData), x = num(7);
+    for (int32_t k : {1, 2}) Dictionary_dictAdd(d, dictKeyIntNew(k), x);
+    expectStops({
+        {"isMember", [=] {
+             Dictionary_dictRemoveAndFree(d, dictKeyIntNew(1));
+             kupContainer_isMember(d, x);
+         }, "kaldo: Dictionary::isMember: object " + hex(x) + " was released"},
+        {"released again", [=] {
+             kupContainer_frAndNext(d, kupContainer_doNext(d, 0));
+             Dictionary_dictRemoveAndFree(d, dictKeyIntNew(2));
+         }, "tev: TestNum::tevFree: object " + hex(x) + " released twice"},
+    });
 }
 
 TEST_F(CheckedDeathTest, ArrayTokens) {

@@ -44,12 +44,28 @@ std::vector<std::pair<void *, size_t>> &quarantine() {
     return q;
 }
 AllocStats stats;
+bool reuseFreed;
 // Tests may use containers from several threads at once.
 std::recursive_mutex blocksGuard;
 
+// The block of `bytes` given back last, taken out of the quarantine; null
+// when there is none.
+void *reused(size_t bytes) {
+    auto &q = quarantine();
+    for (auto b = q.rbegin(); b != q.rend(); ++b) {
+        if (b->second != bytes) continue;
+        void *p = b->first;
+        q.erase(std::next(b).base());
+        KALDO_TEST_UNPOISON(p, bytes);
+        return p;
+    }
+    return nullptr;
+}
+
 void *countingAlloc(size_t bytes) {
     std::lock_guard<std::recursive_mutex> hold(blocksGuard);
-    void *p = prevAlloc(bytes);
+    void *p = reuseFreed ? reused(bytes) : nullptr;
+    if (!p) p = prevAlloc(bytes);
     liveBlocks()[p] = bytes;
     ++stats.allocations;
     return p;
@@ -246,6 +262,8 @@ void adoptPermanentBlocks() {
     stats.allocations = 0;
 }
 
+void reuseFreedBlocks() { reuseFreed = true; }
+
 AllocStats allocStats() {
     AllocStats s = stats;
     s.live = static_cast<long>(liveBlocks().size());
@@ -305,6 +323,7 @@ void Fixture::SetUp() {
     buildClientClasses();
     adoptPermanentBlocks();
     nums().clear();
+    reuseFreed = false;
     doubleReleases = 0;
     resetCallCounts();
     stats = AllocStats{};

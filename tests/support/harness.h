@@ -62,6 +62,10 @@ void useRuntimeAllocator();
 // The blocks live now belong to the process (class objects, which are never
 // released): stop counting them. A test that builds a class calls this.
 void adoptPermanentBlocks();
+// For the rest of the test, an allocation takes the block of its size given
+// back last, as a system allocator may, instead of a fresh one: a released
+// object's address comes back with the next object of its size.
+void reuseFreedBlocks();
 
 // ---- Num: a member class derived from contObject -----------------------
 //
