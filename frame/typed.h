@@ -123,8 +123,9 @@ namespace kaldo::typed {
 inline bool usable(const char *s) { return s != nullptr; }
 inline bool usable(int32_t) { return true; }
 
-// Whether key, just given to dictAdd, was filed: it is the key of an entry
-// in its bucket. (dictAdd answers 0 both for a refusal and for member 0.)
+// Whether key, just given to dictAdd with member 0, was filed: it is the
+// key of an entry in its bucket. Dictionary's dictAdd refuses member 0; a
+// client's override may file it, and answer 0 all the same.
 inline bool filed(tevWord dict, tevWord key) {
     const tevWord *buckets = reinterpret_cast<const tevWord *>(*Dictionary_get_a(dict));
     int32_t size = static_cast<int32_t>(*Dictionary_get_hashTableSize(dict));

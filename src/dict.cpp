@@ -141,7 +141,7 @@ int32_t dictSetSize(tevWord self, int32_t size) {
 
 tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     KALDO_CHECK(badKey(self, key), self, "dictAdd", key);
-    if (!key) return 0;
+    if (!key || !obj) return 0;
     DictData *d = data(self);
     if (!d->a) makeTable(d, defaultTableSize);
     if (!hasTable(d)) return 0;

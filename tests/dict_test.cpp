@@ -15,6 +15,8 @@
 #include "dicto.h"
 #include "harness.h"
 #include "id.h"
+#include "idictchr.h"
+#include "idictint.h"
 #include "iterator.h"
 #include "key.h"
 #include "keyc.h"
@@ -23,6 +25,8 @@
 namespace {
 
 using kaldo::test::alive;
+using kaldo::test::allocStats;
+using kaldo::test::fileMemberZero;
 using kaldo::test::Fixture;
 using kaldo::test::isSameCalls;
 using kaldo::test::makeNum;
@@ -405,7 +409,7 @@ TEST_F(DictTest, ExtremeIntegerKeysFileAndWalk) {
 TEST_F(DictTest, MemberZeroBehavesAsAbsent) {
     tevWord d = newDict();
     tevWord three = addInt(d, 3);                        // bucket 3
-    EXPECT_EQ(Dictionary_dictAdd(d, intKey(5), 0), 0u);  // bucket 5, filed
+    ASSERT_TRUE(fileMemberZero(d, intKey(5)));           // bucket 5
     tevWord k106 = addInt(d, 106);                       // bucket 5, ahead of it
     tevWord seven = addInt(d, 7);                        // bucket 7
     EXPECT_EQ(findInt(d, 5), 0u);
@@ -433,6 +437,67 @@ TEST_F(DictTest, MemberZeroBehavesAsAbsent) {
     release(three);
     release(k106);
     release(seven);
+}
+
+// In every dictionary class, dictAdd and the typed adds refuse member 0:
+// the answer is 0 and nothing is filed (no table, no entry; the typed add's
+// key is released, dictAdd's stays the caller's), so every walk sees each
+// member and the key stays free for a later add.
+TEST_F(DictTest, MemberZeroIsRefusedByEveryDictionaryClassAndEveryAdd) {
+    using Add = tevWord (*)(tevWord d, int32_t k, tevWord obj);  // files obj under k
+    auto stringKey = [](int32_t k) { return charKey(std::to_string(k).c_str()); };
+    tevWord (*const asString)(int32_t) = stringKey;
+    struct Row {
+        const char *name;
+        tevWord *classData;
+        tevWord (*key)(int32_t);  // dictAdd with this key, when typed is 0
+        Add typed;
+    };
+    const Row rows[] = {
+        {"Dictionary", DictionaryClassData, intKey, nullptr},
+        {"IdentityDict", IdentityDictClassData, asString, nullptr},
+        {"CharDictionary", CharDictionaryClassData, asString, nullptr},
+        {"CharDictionary charDictAdd", CharDictionaryClassData, nullptr,
+         [](tevWord d, int32_t k, tevWord obj) { return CharDictionary_charDictAdd(d, std::to_string(k).c_str(), obj); }},
+        {"ICharDictionary", ICharDictionaryClassData, asString, nullptr},
+        {"ICharDictionary iCharDictAdd", ICharDictionaryClassData, nullptr,
+         [](tevWord d, int32_t k, tevWord obj) { return ICharDictionary_iCharDictAdd(d, std::to_string(k).c_str(), obj); }},
+        {"IntDictionary", IntDictionaryClassData, intKey, nullptr},
+        {"IntDictionary intDictAdd", IntDictionaryClassData, nullptr, IntDictionary_intDictAdd},
+        {"IIntDictionary", IIntDictionaryClassData, intKey, nullptr},
+        {"IIntDictionary iIntDictAdd", IIntDictionaryClassData, nullptr, IIntDictionary_iIntDictAdd},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        auto add = [&r](tevWord d, int32_t k, tevWord obj) {
+            if (r.typed) return r.typed(d, k, obj);
+            tevWord key = r.key(k);
+            tevWord added = Dictionary_dictAdd(d, key, obj);
+            if (!added) release(key);  // refused: still the caller's
+            return added;
+        };
+        tevWord d = TEVClass_tevNew(r.classData[0]);
+        long live = allocStats().live;
+        EXPECT_EQ(add(d, 5, 0), 0u);
+        EXPECT_EQ(allocStats().live, live) << "no table, entry or key kept";
+        EXPECT_EQ(kupContainer_size(d), 0);
+        std::vector<tevWord> ms;
+        for (int32_t k = 1; k <= 8; ++k) {
+            ms.push_back(makeNum(k));
+            EXPECT_EQ(add(d, k, ms.back()), ms.back());
+            live = allocStats().live;
+            EXPECT_EQ(add(d, 100 + k, 0), 0u);
+            EXPECT_EQ(allocStats().live, live);
+        }
+        EXPECT_EQ(kupContainer_count(d), 8);
+        ms.push_back(makeNum(9));
+        EXPECT_EQ(add(d, 105, ms.back()), ms.back()) << "the key is free";
+        EXPECT_EQ(kupContainer_count(d), 9);
+        Dictionary_dictPurge(d, [](tevWord) -> int32_t { return 1; });
+        EXPECT_EQ(kupContainer_isEmpty(d), 1);
+        for (tevWord m : ms) EXPECT_EQ(releases(m), 1) << numValue(m);
+        release(d);
+    }
 }
 
 TEST_F(DictTest, ReleasingReleasesKeysAndEntriesButNoMember) {
@@ -548,7 +613,7 @@ TEST_F(DictTest, RemovalAtTokens) {
 TEST_F(DictTest, RemovalAtTheTokenOfMemberZeroLeavesItsEntry) {
     tevWord d = newDict();
     tevWord three = addInt(d, 3);
-    EXPECT_EQ(Dictionary_dictAdd(d, intKey(5), 0), 0u);
+    ASSERT_TRUE(fileMemberZero(d, intKey(5)));
     tevWord seven = addInt(d, 7);
     tevWord t3 = kupContainer_doNext(d, 0);
     tevWord t5 = kupContainer_doNext(d, t3);
@@ -698,8 +763,9 @@ TEST_F(DictTest, PurgeTakesOutEveryEntryOfASelectedObjectAndReleasesItOnce) {
             std::map<char, tevWord> member;
             for (const char *l = c.layout; *l; ++l) {
                 if (*l != '0' && !member.count(*l)) member[*l] = makeNum(*l);
-                tevWord m = *l == '0' ? 0 : member[*l];
-                ASSERT_EQ(Dictionary_dictAdd(d, k.key(static_cast<int>(l - c.layout) + 1), m), m);
+                tevWord key = k.key(static_cast<int>(l - c.layout) + 1);
+                if (*l == '0') ASSERT_TRUE(fileMemberZero(d, key));
+                else ASSERT_EQ(Dictionary_dictAdd(d, key, member[*l]), member[*l]);
             }
             if (k.classData == IdentityDictClassData) {  // x counted up to a member 0
                 std::string walked(c.layout, std::strcspn(c.layout, "0"));
