@@ -9,6 +9,7 @@
 #include "iterator.h"
 #include "keyc.h"
 #include "keyi.h"
+#include "checked.h"
 #include "layouts.h"
 
 namespace kaldo::dict {
@@ -193,8 +194,11 @@ private:
 using CharKeyed = Ops<const char *, dictKeyCharNew>;
 using IntKeyed = Ops<int32_t, dictKeyIntNew>;
 
-// The key string of the entry at which iter stands.
-inline const char *keyAt(tevWord, tevWord iter) {
+// The key string of the entry at which iter stands; Method names the
+// procedure in the checked build's report.
+template <const char *Method>
+inline const char *keyAt([[maybe_unused]] tevWord self, tevWord iter) {
+    KALDO_CHECK(kaldo::checked::released(iter), self, Method, iter);
     // Either class may be unbuilt yet, or being built by another thread.
     tevWord entry = tevIsA(iter, tevLoadClassObject(IteratorClassData)) ? Iterator_getState(iter) : 0;
     tevWord key = entry ? dictObject_dictGetKey(entry) : 0;

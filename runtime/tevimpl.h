@@ -122,8 +122,8 @@ extern void (*const defaultFree)(void *block);
 #if KALDO_CHECKED
 // Checked build. Every instance has one hidden word after its instance
 // data, its tag: 0 when made, written only by the container that made the
-// object (a node's or an entry's owner), so that a token is known as the
-// container's own in constant time. A released instance is poisoned: its
+// object (a node's list or set, an entry's bucket array), so that a token
+// is known as the container's own in constant time. A released instance is poisoned: its
 // header points at a table whose owner is null and whose every procedure
 // reports the call and aborts (runtime/checked.cpp), its word 1 holds the
 // class it had. It is then held back, or given at once to a replacement
@@ -135,6 +135,21 @@ inline tevWord &tagOf(tevWord obj) {
 }
 // Poisons the released instance and holds it back (tevFree's last step).
 void holdBack(tevWord obj);
+// Whether the method at table index i belongs to the chain of t's class,
+// so that its entry may be called on an instance: table t then holds the
+// procedure, not a hole and not a word past its end. A released instance's
+// table holds every index (it reports the call).
+inline bool hasMethodAt(const MethodTable *t, size_t i) {
+    if (!t->owner) return true;
+    for (const ClassRec *c = t->owner; c; c = c->parent)
+        if (i - c->firstIndex < c->methodCount) return true;
+    return false;
+}
+// libtev only (runtime/checked.cpp): report and abort. The class that
+// introduced index i (tev.cpp) names the entry in the report.
+[[noreturn]] void foreignEntry(tevWord obj, size_t i);
+[[noreturn]] void releasedArgument(const char *function, tevWord obj);
+const ClassRec *introducerOf(size_t i);
 #else
 constexpr size_t hiddenBytes = 0;
 #endif

@@ -48,8 +48,11 @@ const char *badKey(tevWord self, tevWord key) {
     return kaldo::checked::notInstance(key, dictKeyClassData, "key 0x%lx is not a dictKey", released);
 }
 
+// Entries are tagged with the bucket array they were filed in, not with the
+// dictionary: two dictionaries may exchange their tables (_set_a,
+// _set_hashTableSize), and each then walks the entries of the other's.
 const char *badToken(tevWord self, tevWord token) {
-    return kaldo::checked::notOwned(self, token, "token 0x%lx is not an entry of this dictionary");
+    return kaldo::checked::notOwned(kaldo::dict::data(self)->a, token, "token 0x%lx is not an entry of this dictionary");
 }
 #endif
 
@@ -148,7 +151,7 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     tevWord *head = &buckets(d)[bucketOf(d, key)];  // hashed once
     if (searchChain(self, head, key)) return 0;
     tevWord entry = KALDO_NEW(dictObject);
-    KALDO_OWN(entry, self);
+    KALDO_OWN(entry, d->a);
     dictObject_dictSetKey(entry, key);
     dictObject_dictSetObject(entry, obj);
     entry::setNext(entry, *head);
@@ -367,6 +370,7 @@ void fileCopy(tevWord target, kaldo::Walk &w, tevWord m) {
 }
 
 int32_t dictPour(tevWord self, tevWord source) {
+    KALDO_CHECK(kaldo::checked::released(source), self, "dictPour", source);
     if (!isDictionary(source)) return 0;
     for (kaldo::Walk w(source); tevWord m = w.next();) fileCopy(self, w, m);
     return 0;
@@ -500,6 +504,7 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
 }
 
 void dictCollect(tevWord self, kaldoTestFn fn, tevWord target) {
+    KALDO_CHECK(kaldo::checked::released(target), self, "dictCollect", target);
     if (!fn || !isDictionary(target)) return;
     for (kaldo::Walk w(self); tevWord m = w.next();)
         if (fn(m) && !entry::isDead(w.token())) fileCopy(target, w, m);  // else the test's

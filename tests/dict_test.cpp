@@ -240,6 +240,43 @@ TEST_F(DictTest, AttributesAreTheRawWords) {
     release(n);
 }
 
+// Two dictionaries exchange their tables through the setters, each left a
+// consistent pair: each then walks, finds, takes out at tokens, purges and
+// releases the entries of the table it holds, the ones filed before the
+// exchange included.
+TEST_F(DictTest, DictionariesThatExchangeTablesServeTheEntriesTheyHold) {
+    tevWord d = newDict(), e = newDict();
+    ASSERT_EQ(Dictionary_dictSetSize(e, 7), 0);
+    std::vector<tevWord> ms{addInt(d, 1), addInt(d, 2), addInt(e, 3), addInt(e, 4), addInt(e, 5)};
+    const tevWord tableD = *Dictionary_get_a(d), sizeD = *Dictionary_get_hashTableSize(d);
+    const tevWord tableE = *Dictionary_get_a(e), sizeE = *Dictionary_get_hashTableSize(e);
+    Dictionary_set_a(d, &tableE);
+    Dictionary_set_hashTableSize(d, &sizeE);
+    Dictionary_set_a(e, &tableD);
+    Dictionary_set_hashTableSize(e, &sizeD);
+
+    EXPECT_EQ(walkValues(d), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_EQ(walkValues(e), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(kupContainer_count(d), 3);
+    EXPECT_EQ(findInt(d, 4), ms[3]);
+    EXPECT_EQ(findInt(e, 4), 0u);
+    ms.push_back(addInt(d, 6));  // filed in the table d holds now
+    tevWord t = kupContainer_doNext(d, 0);
+    EXPECT_EQ(kupContainer_tokenValue(d, t), ms[2]);
+    EXPECT_EQ(kupContainer_tokenValue(d, kupContainer_frAndNext(d, t)), ms[3]);
+    EXPECT_EQ(releases(ms[2]), 1);
+    tevWord first = kupContainer_doNext(e, 0), second = kupContainer_doNext(e, first);
+    EXPECT_EQ(kupContainer_deleteAndNext(e, first), second);
+    EXPECT_EQ(walkValues(e), (std::vector<int32_t>{2}));
+    Dictionary_dictPurge(d, [](tevWord m) -> int32_t { return numValue(m) == 4; });
+    EXPECT_EQ(walkValues(d), (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(releases(ms[3]), 1);
+    release(d);
+    release(e);
+    for (tevWord m : ms) EXPECT_EQ(releases(m), m == ms[2] || m == ms[3] ? 1 : 0);
+    for (tevWord m : {ms[0], ms[1], ms[4], ms[5]}) release(m);
+}
+
 TEST_F(DictTest, SizeAttributeHoldsASignExtendedLong) {
     tevWord d = newDict();
     const tevWord minusOne = TEV_ARG(-1);
