@@ -52,7 +52,7 @@ template <const uintptr_t *IntroducerClassData, int Slot>
 inline uintptr_t send(uintptr_t self, uintptr_t a1, uintptr_t a2, uintptr_t a3) {
     if (self == 0) return 0;
 #if KALDO_CHECKED
-    if (!tev::hasMethodAt(tev::tableOf(self), methodIndex<IntroducerClassData, Slot>()))
+    if (!tev::isOfClass(self, tev::recOf(tevLoadClassObject(IntroducerClassData))))
         notOfTheClass<IntroducerClassData, Slot>(self);
 #endif
     return procOf<IntroducerClassData, Slot>(self)(self, a1, a2, a3);

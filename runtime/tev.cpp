@@ -154,12 +154,14 @@ long entryIndex(tevWord entry) {
 
 // The checked build stops at an entry of a class outside the receiver's
 // chain, which would call a hole or read past the receiver's table.
+tevWord answerNothing(tevWord, tevWord, tevWord, tevWord);  // a hole's procedure
+
 template <size_t I>
 tevWord entryStub(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     if (self == 0) return 0;
     const MethodTable *t = tableOf(self);
 #if KALDO_CHECKED
-    if (!tev::hasMethodAt(t, I)) tev::foreignEntry(self, I);
+    if (!tev::hasMethodAt(t, I, answerNothing)) tev::foreignEntry(self, I);
 #endif
     return t->proc[I](self, a1, a2, a3);
 }

@@ -138,12 +138,20 @@ void holdBack(tevWord obj);
 // Whether the method at table index i belongs to the chain of t's class,
 // so that its entry may be called on an instance: table t then holds the
 // procedure, not a hole and not a word past its end. A released instance's
-// table holds every index (it reports the call).
-inline bool hasMethodAt(const MethodTable *t, size_t i) {
+// table holds every index (it reports the call). `hole` is the procedure
+// of holes: any other one inside the table is the chain's.
+inline bool hasMethodAt(const MethodTable *t, size_t i, tevProc hole) {
+    if (i < t->count && t->proc[i] != hole) return true;
     if (!t->owner) return true;
     for (const ClassRec *c = t->owner; c; c = c->parent)
-        if (i - c->firstIndex < c->methodCount) return true;
+        if (i - c->firstIndex < c->methodCount) return true;  // a slot without a method
     return false;
+}
+// Whether obj's class is the class of rec or below it: then its table
+// holds rec's methods. A released object passes, as above.
+inline bool isOfClass(tevWord obj, const ClassRec *rec) {
+    const ClassRec *c = tableOf(obj)->owner;
+    return !c || c == rec || (rec->depth < c->depth && c->ancestors[rec->depth] == rec);
 }
 // libtev only (runtime/checked.cpp): report and abort. The class that
 // introduced index i (tev.cpp) names the entry in the report.
