@@ -4,12 +4,12 @@
 // them, so their methods are these templates.
 #pragma once
 
+#include "checked.h"
 #include "dict.h"
 #include "dicto.h"
 #include "iterator.h"
 #include "keyc.h"
 #include "keyi.h"
-#include "checked.h"
 #include "layouts.h"
 
 namespace kaldo::dict {

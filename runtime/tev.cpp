@@ -152,10 +152,10 @@ long entryIndex(tevWord entry) {
 
 #else
 
-// The checked build stops at an entry of a class outside the receiver's
-// chain, which would call a hole or read past the receiver's table.
 tevWord answerNothing(tevWord, tevWord, tevWord, tevWord);  // a hole's procedure
 
+// The checked build stops at an entry of a class outside the receiver's
+// chain, which would call a hole or read past the receiver's table.
 template <size_t I>
 tevWord entryStub(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     if (self == 0) return 0;

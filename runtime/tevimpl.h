@@ -123,10 +123,10 @@ extern void (*const defaultFree)(void *block);
 // Checked build. Every instance has one hidden word after its instance
 // data, its tag: 0 when made, written only by the container that made the
 // object (a node's list or set, an entry's bucket array), so that a token
-// is known as the container's own in constant time. A released instance is poisoned: its
-// header points at a table whose owner is null and whose every procedure
-// reports the call and aborts (runtime/checked.cpp), its word 1 holds the
-// class it had. It is then held back, or given at once to a replacement
+// is known as the container's own in constant time. A released instance
+// is poisoned: its header points at a table whose owner is null and whose
+// every procedure reports the call and aborts (runtime/checked.cpp), its
+// word 1 holds the class it had. It is then held back, or given at once to a replacement
 // allocator, which must see every block come back.
 constexpr size_t hiddenBytes = sizeof(tevWord);
 inline bool isReleased(tevWord obj) { return tableOf(obj)->owner == nullptr; }
