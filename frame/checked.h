@@ -30,13 +30,19 @@ namespace kaldo::checked {
     std::abort();
 }
 
-// Why `token` is not a live object that `owner` made for itself (null when
-// it is); `foreign` is the answer for another container's object. Token 0
-// is the callers' to judge.
+// Why `token` is not a live object tagged with `owner` (null when it is);
+// `foreign` is the answer for any other object, and for every token when
+// owner is 0. Token 0 is the callers' to judge.
 inline const char *notOwned(tevWord owner, tevWord token, const char *foreign) {
     if (token == 0) return nullptr;
     if (tev::isReleased(token)) return "token 0x%lx is dead: its node or entry was released";
-    return tev::tagOf(token) == owner ? nullptr : foreign;
+    return owner && tev::tagOf(token) == owner ? nullptr : foreign;
+}
+
+// Why obj, an argument whose class a procedure asks (tevIsA reads through
+// its table), cannot be asked: it was released. Null otherwise, also for 0.
+inline const char *released(tevWord obj) {
+    return obj && tev::isReleased(obj) ? "object 0x%lx was released" : nullptr;
 }
 
 // Why obj, not 0, is not an instance of the class of classData (null when

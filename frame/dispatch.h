@@ -35,9 +35,26 @@ inline tevProc procOf(tevWord obj) {
     return tev::tableOf(obj)->proc[methodIndex<IntroducerClassData, Slot>()];
 }
 
+#if KALDO_CHECKED
+// The checked build's report of a method called on an object outside the
+// chain of its class, worded as the entries' (runtime/checked.cpp).
+template <const tevWord *IntroducerClassData, int Slot>
+[[noreturn, gnu::noinline, gnu::cold]] void notOfTheClass(tevWord self) {
+    const tev::ClassRec *c = tev::recOf(tevLoadClassObject(IntroducerClassData));
+    const char *name = c->methods[Slot - 1].name;
+    fprintf(stderr, "kaldo: %s::%s: object 0x%lx is not a %s\n", tev::tableOf(self)->owner->name, name ? name : "?",
+            static_cast<unsigned long>(self), c->name);
+    abort();
+}
+#endif
+
 template <const uintptr_t *IntroducerClassData, int Slot>
 inline uintptr_t send(uintptr_t self, uintptr_t a1, uintptr_t a2, uintptr_t a3) {
     if (self == 0) return 0;
+#if KALDO_CHECKED
+    if (!tev::isOfClass(self, tev::recOf(tevLoadClassObject(IntroducerClassData))))
+        notOfTheClass<IntroducerClassData, Slot>(self);
+#endif
     return procOf<IntroducerClassData, Slot>(self)(self, a1, a2, a3);
 }
 

@@ -4,6 +4,7 @@
 // them, so their methods are these templates.
 #pragma once
 
+#include "checked.h"
 #include <kaldo/dict.h>
 #include <kaldo/dicto.h>
 #include <kaldo/iterator.h>
@@ -123,8 +124,9 @@ namespace kaldo::typed {
 inline bool usable(const char *s) { return s != nullptr; }
 inline bool usable(int32_t) { return true; }
 
-// Whether key, just given to dictAdd, was filed: it is the key of an entry
-// in its bucket. (dictAdd answers 0 both for a refusal and for member 0.)
+// Whether key, just given to dictAdd with member 0, was filed: it is the
+// key of an entry in its bucket. Dictionary's dictAdd refuses member 0; a
+// client's override may file it, and answer 0 all the same.
 inline bool filed(tevWord dict, tevWord key) {
     const tevWord *buckets = reinterpret_cast<const tevWord *>(*Dictionary_get_a(dict));
     int32_t size = static_cast<int32_t>(*Dictionary_get_hashTableSize(dict));
@@ -192,8 +194,11 @@ private:
 using CharKeyed = Ops<const char *, dictKeyCharNew>;
 using IntKeyed = Ops<int32_t, dictKeyIntNew>;
 
-// The key string of the entry at which iter stands.
-inline const char *keyAt(tevWord, tevWord iter) {
+// The key string of the entry at which iter stands; Method names the
+// procedure in the checked build's report.
+template <const char *Method>
+inline const char *keyAt([[maybe_unused]] tevWord self, tevWord iter) {
+    KALDO_CHECK(kaldo::checked::released(iter), self, Method, iter);
     // Either class may be unbuilt yet, or being built by another thread.
     tevWord entry = tevIsA(iter, tevLoadClassObject(IteratorClassData)) ? Iterator_getState(iter) : 0;
     tevWord key = entry ? dictObject_dictGetKey(entry) : 0;

@@ -1,4 +1,5 @@
-// The checked build's hold-back of released instances (empty otherwise).
+// The checked build's hold-back of released instances and the runtime's
+// reports of misuse (empty otherwise).
 //
 // tevFree runs tevUninit and then, instead of giving the block back, hands
 // it to holdBack: the header goes to `releasedTable`, word 1 keeps the class
@@ -13,6 +14,10 @@
 // see each come back, so it gets the poisoned block at once: keeping it
 // from reuse is then its own business (the test harness quarantines every
 // freed block until the end of its test).
+//
+// The other reports: an entry called on an object outside the chain of
+// its method's class (foreignEntry, from the entries of tev.cpp) and tevIsA
+// of a released object (releasedArgument).
 
 #include "tevimpl.h"
 
@@ -41,11 +46,18 @@ const char *methodName(const ClassRec *c, size_t i) {
     return nullptr;
 }
 
+// The class a released instance had (holdBack keeps it in word 1).
+const ClassRec *formerClass(tevWord obj) { return reinterpret_cast<const ClassRec *>(reinterpret_cast<tevWord *>(obj)[1]); }
+
 template <size_t I>
 tevWord releasedProc(tevWord self, tevWord, tevWord, tevWord) {
-    const auto *c = reinterpret_cast<const ClassRec *>(reinterpret_cast<tevWord *>(self)[1]);
+    const ClassRec *c = formerClass(self);
     const char *cls = c->name;
     const char *name = methodName(c, I);
+    if (!name) {  // another class's method, called on it all the same
+        const ClassRec *in = tev::introducerOf(I);
+        name = in ? methodName(in, I) : nullptr;
+    }
     if (I == tev::freeIndex)
         std::fprintf(stderr, "tev: %s::tevFree: object 0x%lx released twice\n", cls,
                      static_cast<unsigned long>(self));
@@ -80,6 +92,21 @@ std::atomic<size_t> nextHeld;
 }  // namespace
 
 namespace tev {
+
+// "Receiver::method: object is not a Introducer", as the library's checks.
+void foreignEntry(tevWord obj, size_t i) {
+    const ClassRec *c = introducerOf(i);
+    const char *name = c ? methodName(c, i) : nullptr;
+    std::fprintf(stderr, "tev: %s::%s: object 0x%lx is not a %s\n", tableOf(obj)->owner->name, name ? name : "?",
+                 static_cast<unsigned long>(obj), c ? c->name : "class of this entry");
+    std::abort();
+}
+
+void releasedArgument(const char *function, tevWord obj) {
+    std::fprintf(stderr, "tev: %s: object 0x%lx was released (a %s)\n", function, static_cast<unsigned long>(obj),
+                 formerClass(obj)->name);
+    std::abort();
+}
 
 void holdBack(tevWord obj) {
     ClassRec *c = tableOf(obj)->owner;

@@ -182,7 +182,7 @@ constexpr auto accessors = makeAccessors(std::make_index_sequence<TEV_MAX_DATA_W
 
 // entryAt(i) is the entry of the method at table index i; entryIndex(e)
 // the index behind entry e, or -1 for a value that is no entry.
-#if defined(__i386__) && defined(__ELF__)
+#if defined(__i386__) && defined(__ELF__) && !KALDO_CHECKED
 
 // On i386 the compiler saves and restores two registers it does not use
 // around a stub's tail jump, on every call of every method; so the stubs
@@ -223,10 +223,18 @@ long entryIndex(tevWord entry) {
 
 #else
 
+tevWord answerNothing(tevWord, tevWord, tevWord, tevWord);  // a hole's procedure
+
+// The checked build stops at an entry of a class outside the receiver's
+// chain, which would call a hole or read past the receiver's table.
 template <size_t I>
 tevWord entryStub(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     if (self == 0) return 0;
-    return tableOf(self)->proc[I](self, a1, a2, a3);
+    const MethodTable *t = tableOf(self);
+#if KALDO_CHECKED
+    if (!tev::hasMethodAt(t, I, answerNothing)) tev::foreignEntry(self, I);
+#endif
+    return t->proc[I](self, a1, a2, a3);
 }
 
 template <size_t... I>
@@ -570,6 +578,14 @@ TEV_API tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevW
 
 // ---- Introspection ------------------------------------------------------
 
+#if KALDO_CHECKED
+const ClassRec *tev::introducerOf(size_t i) {
+    for (const ClassRec *c = builtClasses.load(std::memory_order_acquire); c; c = c->nextBuilt)
+        if (i - c->firstIndex < c->methodCount) return c;
+    return nullptr;
+}
+#endif
+
 TEV_API tevWord tevClassOf(tevWord obj) { return obj ? word(tableOf(obj)->owner) : 0; }
 
 TEV_API tevWord tevAcquireClassObject(const tevWord *classData) {
@@ -593,6 +609,9 @@ TEV_API tevWord tevClassParent(tevWord cls) {
 TEV_API int32_t tevIsA(tevWord obj, tevWord cls) {
     if (!obj || !cls) return 0;
     const ClassRec *c = tableOf(obj)->owner;
+#if KALDO_CHECKED
+    if (!c) tev::releasedArgument("tevIsA", obj);
+#endif
     if (word(c) == cls) return 1;
     if (tableOf(cls)->owner != classRecOfTEVClass) return 0;
     uint32_t depth = recOf(cls)->depth;

@@ -124,11 +124,11 @@ extern void (*const defaultFree)(void *block);
 #if KALDO_CHECKED
 // Checked build. Every instance has one hidden word after its instance
 // data, its tag: 0 when made, written only by the container that made the
-// object (a node's or an entry's owner), so that a token is known as the
-// container's own in constant time. A released instance is poisoned: its
-// header points at a table whose owner is null and whose every procedure
-// reports the call and aborts (runtime/checked.cpp), its word 1 holds the
-// class it had. It is then held back, or given at once to a replacement
+// object (a node's list or set, an entry's bucket array), so that a token
+// is known as the container's own in constant time. A released instance
+// is poisoned: its header points at a table whose owner is null and whose
+// every procedure reports the call and aborts (runtime/checked.cpp), its
+// word 1 holds the class it had. It is then held back, or given at once to a replacement
 // allocator, which must see every block come back.
 constexpr size_t hiddenBytes = sizeof(tevWord);
 inline bool isReleased(tevWord obj) { return tableOf(obj)->owner == nullptr; }
@@ -137,6 +137,29 @@ inline tevWord &tagOf(tevWord obj) {
 }
 // Poisons the released instance and holds it back (tevFree's last step).
 void holdBack(tevWord obj);
+// Whether the method at table index i belongs to the chain of t's class,
+// so that its entry may be called on an instance: table t then holds the
+// procedure, not a hole and not a word past its end. A released instance's
+// table holds every index (it reports the call). `hole` is the procedure
+// of holes: any other one inside the table is the chain's.
+inline bool hasMethodAt(const MethodTable *t, size_t i, tevProc hole) {
+    if (i < t->count && t->proc[i] != hole) return true;
+    if (!t->owner) return true;
+    for (const ClassRec *c = t->owner; c; c = c->parent)
+        if (i - c->firstIndex < c->methodCount) return true;  // a slot without a method
+    return false;
+}
+// Whether obj's class is the class of rec or below it: then its table
+// holds rec's methods. A released object passes, as above.
+inline bool isOfClass(tevWord obj, const ClassRec *rec) {
+    const ClassRec *c = tableOf(obj)->owner;
+    return !c || c == rec || (rec->depth < c->depth && c->ancestors[rec->depth] == rec);
+}
+// libtev only (runtime/checked.cpp): report and abort. The class that
+// introduced index i (tev.cpp) names the entry in the report.
+[[noreturn]] void foreignEntry(tevWord obj, size_t i);
+[[noreturn]] void releasedArgument(const char *function, tevWord obj);
+const ClassRec *introducerOf(size_t i);
 #else
 constexpr size_t hiddenBytes = 0;
 #endif

@@ -49,8 +49,11 @@ const char *badKey(tevWord self, tevWord key) {
     return kaldo::checked::notInstance(key, dictKeyClassData, "key 0x%lx is not a dictKey", released);
 }
 
+// Entries are tagged with the bucket array they were filed in, not with the
+// dictionary: two dictionaries may exchange their tables (_set_a,
+// _set_hashTableSize), and each then walks the entries of the other's.
 const char *badToken(tevWord self, tevWord token) {
-    return kaldo::checked::notOwned(self, token, "token 0x%lx is not an entry of this dictionary");
+    return kaldo::checked::notOwned(kaldo::dict::data(self)->a, token, "token 0x%lx is not an entry of this dictionary");
 }
 #endif
 
@@ -142,14 +145,14 @@ int32_t dictSetSize(tevWord self, int32_t size) {
 
 tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     KALDO_CHECK(badKey(self, key), self, "dictAdd", key);
-    if (!key) return 0;
+    if (!key || !obj) return 0;
     DictData *d = data(self);
     if (!d->a) makeTable(d, defaultTableSize);
     if (!hasTable(d)) return 0;
     tevWord *head = &buckets(d)[bucketOf(d, key)];  // hashed once
     if (searchChain(self, head, key)) return 0;
     tevWord entry = KALDO_NEW(dictObject);
-    KALDO_OWN(entry, self);
+    KALDO_OWN(entry, d->a);
     dictObject_dictSetKey(entry, key);
     dictObject_dictSetObject(entry, obj);
     entry::setNext(entry, *head);
@@ -368,6 +371,7 @@ void fileCopy(tevWord target, kaldo::Walk &w, tevWord m) {
 }
 
 int32_t dictPour(tevWord self, tevWord source) {
+    KALDO_CHECK(kaldo::checked::released(source), self, "dictPour", source);
     if (!isDictionary(source)) return 0;
     for (kaldo::Walk w(source); tevWord m = w.next();) fileCopy(self, w, m);
     return 0;
@@ -411,6 +415,7 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
 }
 
 void dictCollect(tevWord self, kaldoTestFn fn, tevWord target) {
+    KALDO_CHECK(kaldo::checked::released(target), self, "dictCollect", target);
     if (!fn || !isDictionary(target)) return;
     for (kaldo::Walk w(self); tevWord m = w.next();)
         if (fn(m) && !entry::isDead(w.token())) fileCopy(target, w, m);  // else the test's

@@ -518,6 +518,7 @@ void seqPurge(tevWord self, kaldoTestFn test) {
 // Only a List (or below) has seqAddLast; any other target is left alone.
 // A member whose node the test took out is the test's and is not added.
 void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
+    KALDO_CHECK(kaldo::checked::released(target), self, "seqCollect", target);
     if (!test || !tevIsA(target, ListClassData[0])) return;
     tevWord snapshot = target == self ? snapshotOf(self) : 0;
     for (kaldo::Walk w(snapshot ? snapshot : self); tevWord m = w.next();)

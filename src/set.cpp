@@ -272,6 +272,7 @@ void setPurge(tevWord self, kaldoTestFn test) {
 
 // Only a Set (or below) has setAdd; any other target is left alone.
 void setCollect(tevWord self, kaldoTestFn test, tevWord target) {
+    KALDO_CHECK(kaldo::checked::released(target), self, "setCollect", target);
     if (!test || !tevIsA(target, SetClassData[0])) return;
     for (kaldo::Walk w(self); tevWord m = w.next();)
         if (test(m) && !link::isDead(w.token())) Set_setAdd(target, m);  // else the test's

@@ -14,18 +14,22 @@
 #include <kaldo/dictint.h>
 #include <kaldo/dicto.h>
 #include "harness.h"
+#include "letters.h"
 #include <kaldo/id.h>
+#include <kaldo/idictchr.h>
+#include <kaldo/idictint.h>
 #include <kaldo/iterator.h>
 #include <kaldo/key.h>
 #include <kaldo/keyc.h>
 #include <kaldo/keyi.h>
-#include "letters.h"
 
 namespace {
 
 using kaldo::test::alive;
+using kaldo::test::allocStats;
 using kaldo::test::expectReleasedUnlessLeft;
 using kaldo::test::fileLayout;
+using kaldo::test::fileMemberZero;
 using kaldo::test::Letters;
 using kaldo::test::lettersOf;
 using kaldo::test::Fixture;
@@ -242,6 +246,43 @@ TEST_F(DictTest, AttributesAreTheRawWords) {
     release(n);
 }
 
+// Two dictionaries exchange their tables through the setters, each left a
+// consistent pair: each then walks, finds, takes out at tokens, purges and
+// releases the entries of the table it holds, the ones filed before the
+// exchange included.
+TEST_F(DictTest, DictionariesThatExchangeTablesServeTheEntriesTheyHold) {
+    tevWord d = newDict(), e = newDict();
+    ASSERT_EQ(Dictionary_dictSetSize(e, 7), 0);
+    std::vector<tevWord> ms{addInt(d, 1), addInt(d, 2), addInt(e, 3), addInt(e, 4), addInt(e, 5)};
+    const tevWord tableD = *Dictionary_get_a(d), sizeD = *Dictionary_get_hashTableSize(d);
+    const tevWord tableE = *Dictionary_get_a(e), sizeE = *Dictionary_get_hashTableSize(e);
+    Dictionary_set_a(d, &tableE);
+    Dictionary_set_hashTableSize(d, &sizeE);
+    Dictionary_set_a(e, &tableD);
+    Dictionary_set_hashTableSize(e, &sizeD);
+
+    EXPECT_EQ(walkValues(d), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_EQ(walkValues(e), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(kupContainer_count(d), 3);
+    EXPECT_EQ(findInt(d, 4), ms[3]);
+    EXPECT_EQ(findInt(e, 4), 0u);
+    ms.push_back(addInt(d, 6));  // filed in the table d holds now
+    tevWord t = kupContainer_doNext(d, 0);
+    EXPECT_EQ(kupContainer_tokenValue(d, t), ms[2]);
+    EXPECT_EQ(kupContainer_tokenValue(d, kupContainer_frAndNext(d, t)), ms[3]);
+    EXPECT_EQ(releases(ms[2]), 1);
+    tevWord first = kupContainer_doNext(e, 0), second = kupContainer_doNext(e, first);
+    EXPECT_EQ(kupContainer_deleteAndNext(e, first), second);
+    EXPECT_EQ(walkValues(e), (std::vector<int32_t>{2}));
+    Dictionary_dictPurge(d, [](tevWord m) -> int32_t { return numValue(m) == 4; });
+    EXPECT_EQ(walkValues(d), (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(releases(ms[3]), 1);
+    release(d);
+    release(e);
+    for (tevWord m : ms) EXPECT_EQ(releases(m), m == ms[2] || m == ms[3] ? 1 : 0);
+    for (tevWord m : {ms[0], ms[1], ms[4], ms[5]}) release(m);
+}
+
 TEST_F(DictTest, SizeAttributeHoldsASignExtendedLong) {
     tevWord d = newDict();
     const tevWord minusOne = TEV_ARG(-1);
@@ -411,7 +452,7 @@ TEST_F(DictTest, ExtremeIntegerKeysFileAndWalk) {
 TEST_F(DictTest, MemberZeroBehavesAsAbsent) {
     tevWord d = newDict();
     tevWord three = addInt(d, 3);                        // bucket 3
-    EXPECT_EQ(Dictionary_dictAdd(d, intKey(5), 0), 0u);  // bucket 5, filed
+    ASSERT_TRUE(fileMemberZero(d, intKey(5)));           // bucket 5
     tevWord k106 = addInt(d, 106);                       // bucket 5, ahead of it
     tevWord seven = addInt(d, 7);                        // bucket 7
     EXPECT_EQ(findInt(d, 5), 0u);
@@ -439,6 +480,67 @@ TEST_F(DictTest, MemberZeroBehavesAsAbsent) {
     release(three);
     release(k106);
     release(seven);
+}
+
+// In every dictionary class, dictAdd and the typed adds refuse member 0:
+// the answer is 0 and nothing is filed (no table, no entry; the typed add's
+// key is released, dictAdd's stays the caller's), so every walk sees each
+// member and the key stays free for a later add.
+TEST_F(DictTest, MemberZeroIsRefusedByEveryDictionaryClassAndEveryAdd) {
+    using Add = tevWord (*)(tevWord d, int32_t k, tevWord obj);  // files obj under k
+    auto stringKey = [](int32_t k) { return charKey(std::to_string(k).c_str()); };
+    tevWord (*const asString)(int32_t) = stringKey;
+    struct Row {
+        const char *name;
+        tevWord *classData;
+        tevWord (*key)(int32_t);  // dictAdd with this key, when typed is 0
+        Add typed;
+    };
+    const Row rows[] = {
+        {"Dictionary", DictionaryClassData, intKey, nullptr},
+        {"IdentityDict", IdentityDictClassData, asString, nullptr},
+        {"CharDictionary", CharDictionaryClassData, asString, nullptr},
+        {"CharDictionary charDictAdd", CharDictionaryClassData, nullptr,
+         [](tevWord d, int32_t k, tevWord obj) { return CharDictionary_charDictAdd(d, std::to_string(k).c_str(), obj); }},
+        {"ICharDictionary", ICharDictionaryClassData, asString, nullptr},
+        {"ICharDictionary iCharDictAdd", ICharDictionaryClassData, nullptr,
+         [](tevWord d, int32_t k, tevWord obj) { return ICharDictionary_iCharDictAdd(d, std::to_string(k).c_str(), obj); }},
+        {"IntDictionary", IntDictionaryClassData, intKey, nullptr},
+        {"IntDictionary intDictAdd", IntDictionaryClassData, nullptr, IntDictionary_intDictAdd},
+        {"IIntDictionary", IIntDictionaryClassData, intKey, nullptr},
+        {"IIntDictionary iIntDictAdd", IIntDictionaryClassData, nullptr, IIntDictionary_iIntDictAdd},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        auto add = [&r](tevWord d, int32_t k, tevWord obj) {
+            if (r.typed) return r.typed(d, k, obj);
+            tevWord key = r.key(k);
+            tevWord added = Dictionary_dictAdd(d, key, obj);
+            if (!added) release(key);  // refused: still the caller's
+            return added;
+        };
+        tevWord d = TEVClass_tevNew(r.classData[0]);
+        long live = allocStats().live;
+        EXPECT_EQ(add(d, 5, 0), 0u);
+        EXPECT_EQ(allocStats().live, live) << "no table, entry or key kept";
+        EXPECT_EQ(kupContainer_size(d), 0);
+        std::vector<tevWord> ms;
+        for (int32_t k = 1; k <= 8; ++k) {
+            ms.push_back(makeNum(k));
+            EXPECT_EQ(add(d, k, ms.back()), ms.back());
+            live = allocStats().live;
+            EXPECT_EQ(add(d, 100 + k, 0), 0u);
+            EXPECT_EQ(allocStats().live, live);
+        }
+        EXPECT_EQ(kupContainer_count(d), 8);
+        ms.push_back(makeNum(9));
+        EXPECT_EQ(add(d, 105, ms.back()), ms.back()) << "the key is free";
+        EXPECT_EQ(kupContainer_count(d), 9);
+        Dictionary_dictPurge(d, [](tevWord) -> int32_t { return 1; });
+        EXPECT_EQ(kupContainer_isEmpty(d), 1);
+        for (tevWord m : ms) EXPECT_EQ(releases(m), 1) << numValue(m);
+        release(d);
+    }
 }
 
 TEST_F(DictTest, ReleasingReleasesKeysAndEntriesButNoMember) {
@@ -554,7 +656,7 @@ TEST_F(DictTest, RemovalAtTokens) {
 TEST_F(DictTest, RemovalAtTheTokenOfMemberZeroLeavesItsEntry) {
     tevWord d = newDict();
     tevWord three = addInt(d, 3);
-    EXPECT_EQ(Dictionary_dictAdd(d, intKey(5), 0), 0u);
+    ASSERT_TRUE(fileMemberZero(d, intKey(5)));
     tevWord seven = addInt(d, 7);
     tevWord t3 = kupContainer_doNext(d, 0);
     tevWord t5 = kupContainer_doNext(d, t3);
@@ -702,7 +804,9 @@ TEST_F(DictTest, PurgeTakesOutEveryEntryOfASelectedObjectAndReleasesItOnce) {
             SCOPED_TRACE(std::string(k.name) + " " + c.layout + " select " + c.select);
             tevWord d = TEVClass_tevNew(k.classData[0]);
             Letters member = fileLayout(c.layout, [&](int place, tevWord m) {
-                EXPECT_EQ(Dictionary_dictAdd(d, k.key(place), m), m);
+                // member 0 cannot be added: it is filed as a client would
+                if (m == 0) EXPECT_TRUE(fileMemberZero(d, k.key(place)));
+                else EXPECT_EQ(Dictionary_dictAdd(d, k.key(place), m), m);
             });
             if (k.classData == IdentityDictClassData) {  // x counted up to a member 0
                 std::string walked(c.layout, std::strcspn(c.layout, "0"));

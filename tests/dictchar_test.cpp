@@ -98,20 +98,6 @@ TEST_P(CharDict, RemoveGivesTheMemberBackAlive) {
     release(keep);
 }
 
-TEST_P(CharDict, MemberZeroIsFiledAndItsKeyKept) {
-    tevWord m = makeNum(1);
-    long live = allocStats().live;
-    EXPECT_EQ(c.add(d, "zero", 0), 0u);  // filed: table, entry, key, copy
-    EXPECT_EQ(allocStats().live, live + 4);
-    EXPECT_EQ(c.add(d, "zero", m), 0u);  // refused: the key is present
-    EXPECT_EQ(c.add(d, "abc", m), m);
-    live = allocStats().live;
-    EXPECT_EQ(c.add(d, "abc", 0), 0u);   // refused, though the member is 0
-    EXPECT_EQ(allocStats().live, live);
-    EXPECT_TRUE(alive(m));
-    release(m);
-}  // releasing the dictionary releases the entry of member 0 and its key
-
 TEST_P(CharDict, StringZeroIsRefused) {
     tevWord m = makeNum(1);
     long live = allocStats().live;

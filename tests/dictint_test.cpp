@@ -76,17 +76,6 @@ TEST_P(IntDict, RefusedAddReleasesItsKey) {
     release(second);
 }
 
-TEST_P(IntDict, MemberZeroIsFiledAndItsKeyKept) {
-    tevWord m = makeNum(1);
-    long live = allocStats().live;
-    EXPECT_EQ(c.add(d, 0, 0), 0u);  // filed: table, entry, key
-    EXPECT_EQ(allocStats().live, live + 3);
-    EXPECT_EQ(c.add(d, 0, m), 0u);  // refused: the key is present
-    EXPECT_EQ(allocStats().live, live + 3);
-    EXPECT_EQ(c.find(d, 0), 0u);
-    release(m);
-}
-
 TEST_P(IntDict, FindAndRemoveLeaveNoKeyBehind) {
     tevWord m = makeNum(1);
     EXPECT_EQ(c.find(d, 1), 0u);

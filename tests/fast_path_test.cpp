@@ -536,7 +536,8 @@ TEST_F(FastPathTest, DictClearRemovesInTheOrderOfRepeatedRemoveAny) {
         for (int32_t i = 0; i < 20; ++i) {
             tevWord k = newSpy(RecordedKey);
             dictKeyInt_dictSetIntKey(k, (i * 5) % 23);
-            Dictionary_dictAdd(d, k, i == 13 ? 0 : m[i]);  // key 19, bucket 5: member 0
+            if (i == 13) kaldo::test::fileMemberZero(d, k);  // key 19, bucket 5: member 0
+            else Dictionary_dictAdd(d, k, m[i]);
         }
     };
     tevWord cleared = TEVClass_tevNew(DictionaryNewClass(2, 1));

@@ -124,6 +124,19 @@ TEST_F(Runtime, EntriesRunTheReceiversImplementation) {
     for (tevWord o : {base, mid, leaf}) TEVObject_tevFree(o);
 }
 
+// An entry of a class outside the receiver's chain whose index the
+// receiver's table holds (the entry's class was built before the
+// receiver's) reaches a hole: it answers 0, not otherP's 400. (Past the
+// table's end, where the entry's class was built after, it is undefined;
+// the checked build stops at both.)
+TEST_F(Runtime, AnEntryOfAnotherChainInsideTheTableAnswersZero) {
+    if (!kaldo::test::answersMisuse) GTEST_SKIP() << "the checked build stops at another class's entry";
+    tevWord mid = TEVClass_tevNew(midData[0]), leaf = TEVClass_tevNew(leafData[0]);
+    for (tevWord o : {mid, leaf})
+        for (int slot = 1; slot <= 2; ++slot) EXPECT_EQ(call(otherData, slot, o, 7), 0u);
+    for (tevWord o : {mid, leaf}) TEVObject_tevFree(o);
+}
+
 TEST_F(Runtime, ReceiverZeroCallsNothingAndAnswersZero) {
     for (int slot = 1; slot <= 2; ++slot) EXPECT_EQ(call(baseData, slot, 0, 5), 0u);
     EXPECT_EQ(call(midData, 1, 0, 1, 2, 3), 0u);

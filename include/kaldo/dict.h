@@ -40,12 +40,16 @@
  *    of the whole table, which neither call makes (they search one chain).
  *    Take those out first with dictRemove or deleteAndNext, or use dictPurge.
  *
- * Member 0. It can be filed (dictAdd then answers 0, which is obj), but it
- * behaves as absent: dictFind answers 0 for its key, dictRemove leaves it in
- * place and answers 0, dictClear stops when it becomes the head of the
- * lowest non-empty bucket (leaving it and everything behind it in bucket
- * order), and every walk (count, isEmpty, isMember, the bulk operations)
- * ends at it.
+ * Member 0. dictAdd refuses it: it answers 0, files nothing and makes no
+ * table, and the key stays the caller's; so do the typed adds, which then
+ * release the key they made. 0 is what dictFind answers for "absent" and
+ * what ends a walk, so a filed member 0 could be neither found nor counted.
+ * An entry whose member a client set to 0 anyway (dictSetObject on a
+ * token) behaves as absent: dictFind answers 0 for its key, dictRemove
+ * leaves it in place and answers 0, dictClear stops when it becomes the
+ * head of the lowest non-empty bucket (leaving it and everything behind it
+ * in bucket order), and every walk (count, isEmpty, isMember, the bulk
+ * operations) ends at it.
  *
  * Traversal. A token is the member's dictObject entry. Order: buckets from
  * 0 up, each chain from its head (the entry added last) to the oldest.
@@ -132,7 +136,7 @@ static inline tevWord *Dictionary_get_hashTableSize(tevWord self)   /* number of
 { return (tevWord *)TEV_CALL_(Dictionary, 2, self, 0, 0, 0); }
 /* Keyed operations */
 TEV_METHOD1(Dictionary, 3, int32_t, dictSetSize, int32_t, size)  /* 0 made, -1 refused */
-TEV_METHOD2(Dictionary, 4, tevWord, dictAdd, tevWord, key, tevWord, obj) /* obj, or 0 refused */
+TEV_METHOD2(Dictionary, 4, tevWord, dictAdd, tevWord, key, tevWord, obj) /* obj, or 0 refused (also obj 0) */
 TEV_VMETHOD0(Dictionary, 5, dictClear)                     /* members not released */
 TEV_METHOD1(Dictionary, 6, tevWord, dictRemove, tevWord, key)   /* member, not released */
 TEV_VMETHOD1(Dictionary, 7, dictRemoveAndFree, tevWord, key)    /* member released */

@@ -13,8 +13,9 @@
  *
  * Answers:
  *  - intDictAdd: obj when added; 0 when the integer is a key already. A
- *    refused add releases the key it made; an add of member 0 that was
- *    filed answers 0 too and the key stays filed. Nothing leaks either way.
+ *    refused add releases the key it made. Member 0 is refused (0, nothing
+ *    filed, the key released), as dictAdd refuses it. (A client's dictAdd
+ *    that files member 0 keeps the key it filed.) Nothing leaks either way.
  *  - intDictRemove: the member filed under the integer, not released (the
  *    entry and its key are); 0 when nothing was removed.
  *  - intDictFind: the member filed under the integer, or 0.

@@ -13,6 +13,7 @@
 #include <kaldo/dictint.h>
 #include <kaldo/dicto.h>
 #include "harness.h"
+#include <kaldo/idictchr.h>
 #include <kaldo/idictint.h>
 #include <kaldo/iterator.h>
 #include <kaldo/keyc.h>
@@ -328,6 +329,59 @@ TEST_F(CheckedDeathTest, ReleasedObjects) {
          "tev: Set::doNext: method called on a released object " + hex(set)},
     });
     Array_seqPut(twice, 0, 1);
+}
+
+// A released object given as an argument whose class the procedure asks
+// (tevIsA, which would read through the released table).
+TEST_F(CheckedDeathTest, ReleasedArguments) {
+    tevWord l = listOf(ListClassData, 1), set = make(SetClassData), d = make(DictionaryClassData);
+    tevWord cd = make(CharDictionaryClassData), icd = make(ICharDictionaryClassData);
+    Set_setAdd(set, num(1));
+    Dictionary_dictAdd(d, dictKeyIntNew(1), num(2));
+    tevWord list = TEVClass_tevNew(ListClassData[0]), aSet = TEVClass_tevNew(SetClassData[0]);
+    tevWord dict = TEVClass_tevNew(IntDictionaryClassData[0]), it = TEVClass_tevNew(IteratorClassData[0]);
+    for (tevWord gone : {list, aSet, dict, it}) TEVObject_tevFree(gone);
+    auto all = [](tevWord) -> int32_t { return 1; };
+    const std::string was = " was released";
+    expectStops({
+        {"seqCollect into a released List", [=] { Sequence_seqCollect(l, all, list); },
+         "kaldo: List::seqCollect: object " + hex(list) + was},
+        {"setCollect into a released Set", [=] { Set_setCollect(set, all, aSet); },
+         "kaldo: Set::setCollect: object " + hex(aSet) + was},
+        {"dictPour from a released dictionary", [=] { Dictionary_dictPour(d, dict); },
+         "kaldo: Dictionary::dictPour: object " + hex(dict) + was},
+        {"dictCollect into a released dictionary", [=] { Dictionary_dictCollect(d, all, dict); },
+         "kaldo: Dictionary::dictCollect: object " + hex(dict) + was},
+        {"charDictGetKey of a released Iterator", [=] { CharDictionary_charDictGetKey(cd, it); },
+         "kaldo: CharDictionary::charDictGetKey: object " + hex(it) + was},
+        {"iCharDictGetKey of a released Iterator", [=] { ICharDictionary_iCharDictGetKey(icd, it); },
+         "kaldo: ICharDictionary::iCharDictGetKey: object " + hex(it) + was},
+        {"tevIsA", [=] { tevIsA(list, ListClassData[0]); },
+         "tev: tevIsA: object " + hex(list) + " was released \\(a List\\)"},
+    });
+}
+
+// A method entry of a class outside the chain of the receiver's class: its
+// index is a hole of the receiver's table (the entry's class was built
+// before the receiver's) or lies past its end (built after). The line names
+// the receiver's class, the method and the entry's class; a call that the
+// library makes the same way says so with its own prefix.
+TEST_F(CheckedDeathTest, MethodsOfAnotherClass) {
+    tevWord l = make(ListClassData), d = make(DictionaryClassData), n = num(1), key = own(dictKeyIntNew(1));
+    tevWord it = make(IteratorClassData), gone = TEVClass_tevNew(ListClassData[0]);
+    TEVObject_tevFree(gone);
+    Iterator_associate(it, key);
+    expectStops({
+        {"past the table", [=] { Dictionary_dictAdd(l, key, n); },
+         "tev: List::dictAdd: object " + hex(l) + " is not a Dictionary"},
+        {"a hole", [=] { List_seqAddFirst(d, n); }, "tev: Dictionary::seqAddFirst: object " + hex(d) + " is not a List"},
+        {"a client class", [=] { kupContainer_count(n); },
+         "tev: TestNum::count: object " + hex(n) + " is not a kupContainer"},
+        {"a walk of a key", [=] { Iterator_next(it); },
+         "kaldo: dictKeyInt::doNext: object " + hex(key) + " is not a kupContainer"},
+        {"a released object", [=] { Dictionary_dictFind(gone, key); },
+         "tev: List::dictFind: method called on a released object " + hex(gone)},
+    });
 }
 
 // With the runtime's own allocator the runtime holds released blocks back

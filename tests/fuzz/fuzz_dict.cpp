@@ -4,8 +4,8 @@
 // IntDictionary, ICharDictionary and IIntDictionary. The first byte picks
 // the class and the key. Adds (refused for a present key, a null key or
 // string), finds (also with a key of the wrong class), removals, clear, the
-// table size, the queries by value or by reference, member 0, removal at
-// tokens (also 0), the key reader, pour and collect (also with the
+// table size, the queries by value or by reference, member 0 (refused),
+// removal at tokens (also 0), the key reader, pour and collect (also with the
 // dictionary itself or a container that is no dictionary), apply and purge
 // (also with functions that change the dictionary), and an Iterator over it.
 #include <algorithm>
@@ -191,7 +191,7 @@ struct DictRun {
     void add() {
         Key k = key();
         tevWord m = member();
-        bool ok = !k.null && indexOf(k) < 0;
+        bool ok = m && !k.null && indexOf(k) < 0;  // member 0 is refused
         if (typedNow(k)) {
             setOperation("typed add");
             same(static_cast<long>(typedAdd(k, m)), ok ? static_cast<long>(m) : 0, "typed add");
@@ -325,7 +325,7 @@ struct DictRun {
             for (int n = in.pick(5); n > 0; --n) {
                 Key key_ = key();
                 if (key_.null) continue;
-                tevWord m = in.pick(5) ? fresh() : 0;
+                tevWord m = fresh();
                 if (std::none_of(o.filed.begin(), o.filed.end(), [&](const Entry &e) { return e.key == key_; })) {
                     o.filed.push_back({key_, m, seq++});
                     Dictionary_dictAdd(o.c, keyObject(key_), m);

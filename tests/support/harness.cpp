@@ -8,6 +8,8 @@
 
 #include <kaldo/contain.h>
 #include <kaldo/contobj.h>
+#include <kaldo/dict.h>
+#include <kaldo/dicto.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -279,6 +281,16 @@ tevWord makeNumOf(tevWord cls, int32_t n) {
     number(obj) = n;
     nums()[obj] = NumState{0, n};
     return obj;
+}
+
+tevWord fileMemberZero(tevWord d, tevWord key) {
+    if (!Dictionary_dictAdd(d, key, key)) return 0;  // the key stands in for the member
+    for (tevWord t = kupContainer_doNext(d, 0); t; t = kupContainer_doNext(d, t))
+        if (dictObject_dictGetKey(t) == key) {
+            dictObject_dictSetObject(t, 0);
+            return t;
+        }
+    return 0;
 }
 
 tevWord makePlain() {

@@ -100,6 +100,14 @@ tevWord makeBox(bool backwards = true);
 void boxAdd(tevWord box, tevWord member);
 long boxTokenValueCalls();     // tokenValue calls on any box in this test
 
+// ---- Entries of member 0 ------------------------------------------------
+//
+// dictAdd refuses member 0, but a client may still set an entry's member
+// to 0 (dictSetObject on a token). fileMemberZero files key in dictionary
+// d (the key becomes d's) and sets its entry's member to 0 that way;
+// answers the entry, or 0 when d refused the key.
+tevWord fileMemberZero(tevWord d, tevWord key);
+
 // ---- The fixture ------------------------------------------------------
 
 class Fixture : public ::testing::Test {
