@@ -579,9 +579,13 @@ TEV_API tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevW
 // ---- Introspection ------------------------------------------------------
 
 #if KALDO_CHECKED
+// For the reports of misuse only: a scan of the registry.
 const ClassRec *tev::introducerOf(size_t i) {
-    for (const ClassRec *c = builtClasses.load(std::memory_order_acquire); c; c = c->nextBuilt)
-        if (i - c->firstIndex < c->methodCount) return c;
+    const NameIndex *index = registry.load(std::memory_order_acquire);
+    for (uint32_t s = 0; index && s <= index->mask; ++s) {
+        const ClassRec *c = index->slot[s].load(std::memory_order_acquire);
+        if (c && i - c->firstIndex < c->methodCount) return c;
+    }
     return nullptr;
 }
 #endif

@@ -48,14 +48,17 @@ def walked_as(view):
     return None
 
 
-def _node(rt, container, word, kind):
-    """The node or entry at word, checked for what it must be."""
+def _node(rt, container, word, kind, owner=None):
+    """The node or entry at word, checked for what it must be; in the
+    checked build its tag names its owner (the container, or for an entry
+    the bucket array it was filed in)."""
+    owner = container.word if owner is None else owner
     v = rt.examine(word)
     if v.state == "released":
         raise Cut("<released %s 0x%x: cut off>" % (kind, word))
     if not v.alive or v.cls.ancestor(kind) is None:
         raise Cut("<not a %s: 0x%x: cut off>" % (kind, word))
-    if rt.checked and v.tag() != container.word:
+    if rt.checked and v.tag() != owner:
         raise Cut("<%s 0x%x belongs to 0x%x: cut off>" % (kind, word, v.tag()))
     return v
 
@@ -113,16 +116,16 @@ def _dictionary(rt, view):
         if start > MAX_STEPS:
             raise Cut("<more than %d buckets: cut off>" % MAX_STEPS)
         for e in rt.read_words(buckets + start * rt.word, min(chunk, size - start)):
-            yield from _bucket(rt, view, e, seen)
+            yield from _bucket(rt, view, e, seen, buckets)
 
 
-def _bucket(rt, view, e, seen):
+def _bucket(rt, view, e, seen, buckets):
     """The live entries of one bucket's chain, from its head."""
     while e:
         if e in seen:
             raise Cut("<cycle at entry 0x%x: cut off>" % e)
         seen.add(e)
-        entry = _node(rt, view, e, "dictObject")
+        entry = _node(rt, view, e, "dictObject", buckets)
         nxt = entry.field("dictObject", "nextEntry")
         if not nxt & 1:  # a dead entry's next has its low bit set
             yield Step(e, entry.field("dictObject", "object"), key=entry.field("dictObject", "key"))
