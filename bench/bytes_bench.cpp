@@ -12,6 +12,7 @@
 
 #include <kaldo/dictint.h>
 #include <kaldo/list.h>
+
 #include "peers.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #endif
 
 #include <kaldo/iterator.h>
+
 #include "shared_peer.h"
 
 namespace {

@@ -15,11 +15,12 @@
 #include <kaldo/array.h>
 #include <kaldo/dictchar.h>
 #include <kaldo/dictint.h>
-#include "gobj_peer.h"
 #include <kaldo/iterator.h>
 #include <kaldo/list.h>
-#include "peers.h"
 #include <kaldo/set.h>
+
+#include "gobj_peer.h"
+#include "peers.h"
 
 namespace {
 

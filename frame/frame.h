@@ -14,7 +14,10 @@
 //  * KALDO_DATA           a class's instance data, at its fixed offset.
 //  * kaldo::runs / runsOwn / KALDO_IS_EXACTLY / kindOf
 //                         whether an object runs the library's own
-//                         procedure, for the fast paths (layouts.h).
+//                         procedure, for the fast paths.
+//  * KALDO_OWN_DATA / KALDO_OWN_GETTER / KALDO_OWN_SETTER
+//                         a class's data read directly where the object is
+//                         exactly the library's class, the method otherwise.
 //  * KALDO_SEND_OWN       a method call that runs this file's procedure
 //                         inline where the receiver's table holds it.
 //  * tev::memAlloc, tev::memRealloc, tev::memFree (tevimpl.h)
@@ -42,6 +45,7 @@
 
 #include <kaldo/iterator.h>
 #include <kaldo/tev.h>
+
 #include "tevimpl.h"
 
 // ELF: default visibility, narrowed by the version script. Windows: nothing;
@@ -242,6 +246,35 @@ inline tevWord markedKind(tevWord cls, const tevWord *classData, uint32_t kind) 
     if (tev::kindOf(table) != kind) tev::setKind(table, kind);
     return cls;
 }
+
+// ---- Own data ------------------------------------------------------------
+//
+// Fast paths. Where an object's class runs the library's own procedure for
+// a method, the library may do that procedure's work itself instead of
+// calling it: same reads, same writes, same calls to anything a client can
+// override, in the same order. An object of a client subclass has a table
+// of its own, so it fails the test and gets the call. The accessors made
+// with the macros below read a node, an entry or a key directly when it is
+// an instance of exactly the library's class (which runs every procedure of
+// that class) and call the method otherwise. A class whose data is read so
+// keeps it, with those accessors, in its src/NAME_data.h.
+
+// The data of obj when it is exactly the library's class Cls, else null.
+#define KALDO_OWN_DATA(Cls, D, obj) \
+    (KALDO_IS_EXACTLY(Cls, obj) ? KALDO_DATA(Cls, D, obj) : nullptr)
+
+// A getter and a setter of one word of Cls's data that read or write it
+// directly for an instance of exactly Cls and call the method otherwise.
+#define KALDO_OWN_GETTER(name, Cls, D, field, method)              \
+    inline tevWord name(tevWord obj) {                              \
+        if (D *d = KALDO_OWN_DATA(Cls, D, obj)) return d->field;    \
+        return method(obj);                                          \
+    }
+#define KALDO_OWN_SETTER(name, Cls, D, field, method)              \
+    inline void name(tevWord obj, tevWord value) {                  \
+        if (D *d = KALDO_OWN_DATA(Cls, D, obj)) d->field = value;   \
+        else method(obj, value);                                     \
+    }
 
 // ---- Own procedures -----------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include <kaldo/contain.h>
+
 #include "frame.h"
 
 namespace kaldo {

@@ -26,6 +26,7 @@
 #include <cstdlib>
 
 #include <kaldo/tev.h>
+
 #include "tevimpl.h"
 
 #ifdef TEV_MIMALLOC

@@ -34,6 +34,7 @@
 // progress, so the child finds the lock free and the registry whole.
 
 #include <kaldo/tev.h>
+
 #include "tevimpl.h"
 
 #include <array>

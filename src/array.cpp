@@ -5,7 +5,7 @@
 
 #include "checked.h"
 #include "frame.h"
-#include "layouts.h"
+#include "array_data.h"
 
 namespace {
 

@@ -3,16 +3,19 @@
 
 #include <kaldo/dict.h>
 
-#include "checked.h"
 #include <kaldo/contobj.h>
 #include <kaldo/dicto.h>
-#include "frame.h"
 #include <kaldo/key.h>
 #include <kaldo/keyc.h>
 #include <kaldo/keyi.h>
-#include "layouts.h"
+
+#include "checked.h"
+#include "dict_data.h"
+#include "dict_typed.h"
+#include "dicto_data.h"
+#include "frame.h"
+#include "key_data.h"
 #include "purge.h"
-#include "typed.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <kaldo/dictint.h>
 
+#include "dict_typed.h"
 #include "frame.h"
-#include "typed.h"
 
 namespace {
 

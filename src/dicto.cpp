@@ -2,9 +2,10 @@
 
 #include <kaldo/dicto.h>
 
-#include "frame.h"
 #include <kaldo/key.h>
-#include "layouts.h"
+
+#include "dicto_data.h"
+#include "frame.h"
 
 namespace {
 

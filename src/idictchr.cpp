@@ -2,8 +2,8 @@
 
 #include <kaldo/idictchr.h>
 
+#include "dict_typed.h"
 #include "frame.h"
-#include "typed.h"
 
 namespace {
 

@@ -3,8 +3,11 @@
 #include <kaldo/iterator.h>
 
 #include <kaldo/contain.h>
+
+#include "array_data.h"
 #include "frame.h"
-#include "layouts.h"
+#include "link_data.h"
+#include "list_data.h"
 
 namespace {
 

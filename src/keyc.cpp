@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "frame.h"
-#include "layouts.h"
+#include "key_data.h"
 
 namespace {
 

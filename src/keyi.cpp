@@ -3,7 +3,7 @@
 #include <kaldo/keyi.h>
 
 #include "frame.h"
-#include "layouts.h"
+#include "key_data.h"
 
 namespace {
 

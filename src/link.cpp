@@ -3,7 +3,7 @@
 #include <kaldo/link.h>
 
 #include "frame.h"
-#include "layouts.h"
+#include "link_data.h"
 
 namespace {
 

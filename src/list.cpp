@@ -7,11 +7,13 @@
 
 #include <kaldo/list.h>
 
+#include <kaldo/iterator.h>
+#include <kaldo/link.h>
+
 #include "checked.h"
 #include "frame.h"
-#include <kaldo/iterator.h>
-#include "layouts.h"
-#include <kaldo/link.h>
+#include "link_data.h"
+#include "list_data.h"
 #include "purge.h"
 
 namespace {

@@ -3,11 +3,12 @@
 
 #include <kaldo/set.h>
 
-#include "checked.h"
 #include <kaldo/contobj.h>
-#include "frame.h"
-#include "layouts.h"
 #include <kaldo/link.h>
+
+#include "checked.h"
+#include "frame.h"
+#include "link_data.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include <kaldo/array.h>
-#include "harness.h"
 #include <kaldo/iterator.h>
+
+#include "harness.h"
 
 namespace {
 

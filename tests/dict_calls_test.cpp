@@ -9,8 +9,9 @@
 #include <kaldo/contain.h>
 #include <kaldo/dict.h>
 #include <kaldo/dictchar.h>
-#include "harness.h"
 #include <kaldo/keyi.h>
+
+#include "harness.h"
 
 namespace {
 

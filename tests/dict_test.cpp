@@ -13,8 +13,6 @@
 #include <kaldo/dictchar.h>
 #include <kaldo/dictint.h>
 #include <kaldo/dicto.h>
-#include "harness.h"
-#include "letters.h"
 #include <kaldo/id.h>
 #include <kaldo/idictchr.h>
 #include <kaldo/idictint.h>
@@ -22,6 +20,9 @@
 #include <kaldo/key.h>
 #include <kaldo/keyc.h>
 #include <kaldo/keyi.h>
+
+#include "harness.h"
+#include "letters.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <kaldo/contain.h>
 #include <kaldo/dictchar.h>
 #include <kaldo/dictint.h>
-#include "harness.h"
 #include <kaldo/idictchr.h>
 #include <kaldo/iterator.h>
+
+#include "harness.h"
 
 namespace {
 

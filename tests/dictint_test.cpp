@@ -5,8 +5,9 @@
 
 #include <kaldo/contain.h>
 #include <kaldo/dictint.h>
-#include "harness.h"
 #include <kaldo/idictint.h>
+
+#include "harness.h"
 
 namespace {
 

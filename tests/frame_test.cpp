@@ -8,8 +8,9 @@
 
 #include <kaldo/array.h>
 #include <kaldo/contain.h>
-#include "harness.h"
 #include <kaldo/sort.h>
+
+#include "harness.h"
 
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
     extern "C" tevWord cls##NewClass(int32_t, int32_t);                \

@@ -10,13 +10,14 @@
 #include <kaldo/contain.h>
 #include <kaldo/contobj.h>
 #include <kaldo/dict.h>
-#include "harness.h"
 #include <kaldo/key.h>
 #include <kaldo/keyi.h>
 #include <kaldo/list.h>
 #include <kaldo/seq.h>
 #include <kaldo/set.h>
 #include <kaldo/sort.h>
+
+#include "harness.h"
 
 namespace {
 

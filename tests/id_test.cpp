@@ -6,10 +6,11 @@
 #include <kaldo/contobj.h>
 #include <kaldo/dictchar.h>
 #include <kaldo/dictint.h>
-#include "harness.h"
 #include <kaldo/id.h>
 #include <kaldo/idictchr.h>
 #include <kaldo/idictint.h>
+
+#include "harness.h"
 
 namespace {
 

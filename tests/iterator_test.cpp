@@ -3,8 +3,9 @@
 #include <vector>
 
 #include <kaldo/contain.h>
-#include "harness.h"
 #include <kaldo/iterator.h>
+
+#include "harness.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 #include <string>
 
 #include <kaldo/dicto.h>
-#include "harness.h"
 #include <kaldo/key.h>
 #include <kaldo/keyc.h>
 #include <kaldo/keyi.h>
+
+#include "harness.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include <kaldo/dictchar.h>
 #include <kaldo/dictint.h>
 #include <kaldo/dicto.h>
-#include "harness.h"
 #include <kaldo/id.h>
 #include <kaldo/idictchr.h>
 #include <kaldo/idictint.h>
@@ -28,6 +27,8 @@
 #include <kaldo/keyc.h>
 #include <kaldo/keyi.h>
 #include <kaldo/set.h>
+
+#include "harness.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // contLink: three words stored and read back, owning nothing.
-#include "harness.h"
 #include <kaldo/link.h>
+
+#include "harness.h"
 
 namespace {
 

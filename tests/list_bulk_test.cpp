@@ -5,6 +5,7 @@
 #include <string>
 
 #include <kaldo/iterator.h>
+
 #include "letters.h"
 #include "list_fixture.h"
 

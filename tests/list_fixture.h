@@ -6,10 +6,11 @@
 #include <vector>
 
 #include <kaldo/contain.h>
-#include "harness.h"
 #include <kaldo/link.h>
 #include <kaldo/list.h>
 #include <kaldo/sort.h>
+
+#include "harness.h"
 
 namespace kaldo::test {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <kaldo/iterator.h>
+
 #include "list_fixture.h"
 
 namespace {

@@ -6,8 +6,9 @@
 
 #include <kaldo/array.h>
 #include <kaldo/dictchar.h>
-#include "harness.h"
 #include <kaldo/iterator.h>
+
+#include "harness.h"
 
 namespace {
 

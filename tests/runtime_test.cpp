@@ -14,8 +14,9 @@
 
 #include <kaldo/dictint.h>
 #include <kaldo/iterator.h>
-#include "harness.h"
 #include <kaldo/tev.h>
+
+#include "harness.h"
 
 namespace {
 

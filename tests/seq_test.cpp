@@ -3,8 +3,9 @@
 #include <climits>
 
 #include <kaldo/array.h>
-#include "harness.h"
 #include <kaldo/iterator.h>
+
+#include "harness.h"
 
 namespace {
 

@@ -13,10 +13,11 @@
 
 #include <kaldo/array.h>
 #include <kaldo/contobj.h>
-#include "harness.h"
 #include <kaldo/iterator.h>
 #include <kaldo/list.h>
 #include <kaldo/sort.h>
+
+#include "harness.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 
 #include <kaldo/contain.h>
 #include <kaldo/contobj.h>
-#include "harness.h"
 #include <kaldo/iterator.h>
 #include <kaldo/set.h>
+
+#include "harness.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // SortedList: placement by compare, adding all of a container, sorting.
 #include <kaldo/contobj.h>
+
 #include "list_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@ read may fail (gdb.MemoryError); the callers turn a failure into a mark.
 Layouts come from the libraries' debug information, field by field and by
 name, so a field added to a record moves nothing here. Without debug
 information the offsets below are used: they follow the C++ declarations
-in runtime/tevimpl.h and frame/layouts.h for either word size.
+in runtime/tevimpl.h and src/*_data.h for either word size.
 """
 
 import struct

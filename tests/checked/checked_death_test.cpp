@@ -12,7 +12,6 @@
 #include <kaldo/dictchar.h>
 #include <kaldo/dictint.h>
 #include <kaldo/dicto.h>
-#include "harness.h"
 #include <kaldo/idictchr.h>
 #include <kaldo/idictint.h>
 #include <kaldo/iterator.h>
@@ -22,6 +21,8 @@
 #include <kaldo/list.h>
 #include <kaldo/set.h>
 #include <kaldo/sort.h>
+
+#include "harness.h"
 
 namespace {
 

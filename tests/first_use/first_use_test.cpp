@@ -34,13 +34,14 @@
 #include <vector>
 
 #include <kaldo/contobj.h>
-#include <kaldo/list.h>
-#include "rerun.h"
 #include <kaldo/dictchar.h>
 #include <kaldo/idictchr.h>
 #include <kaldo/iterator.h>
+#include <kaldo/list.h>
 #include <kaldo/set.h>
 #include <kaldo/sort.h>
+
+#include "rerun.h"
 
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
     extern "C" tevWord cls##NewClass(int32_t, int32_t);                  \

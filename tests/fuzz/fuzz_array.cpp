@@ -4,8 +4,9 @@
 #include <algorithm>
 
 #include <kaldo/array.h>
-#include "fuzz.h"
 #include <kaldo/list.h>
+
+#include "fuzz.h"
 
 using namespace kfuzz;
 

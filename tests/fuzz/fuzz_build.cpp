@@ -12,6 +12,7 @@
 
 #include <kaldo/contain.h>
 #include <kaldo/contobj.h>
+
 #include "fuzz.h"
 
 using namespace kfuzz;

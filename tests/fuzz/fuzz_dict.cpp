@@ -15,11 +15,12 @@
 #include <kaldo/dictchar.h>
 #include <kaldo/dictint.h>
 #include <kaldo/dicto.h>
-#include "fuzz.h"
 #include <kaldo/id.h>
 #include <kaldo/idictchr.h>
 #include <kaldo/idictint.h>
 #include <kaldo/list.h>
+
+#include "fuzz.h"
 
 using namespace kfuzz;
 

@@ -7,9 +7,10 @@
 #include <algorithm>
 
 #include <kaldo/array.h>
-#include "fuzz.h"
 #include <kaldo/list.h>
 #include <kaldo/sort.h>
+
+#include "fuzz.h"
 
 using namespace kfuzz;
 

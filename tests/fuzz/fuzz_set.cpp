@@ -6,9 +6,10 @@
 #include <algorithm>
 
 #include <kaldo/array.h>
-#include "fuzz.h"
 #include <kaldo/list.h>
 #include <kaldo/set.h>
+
+#include "fuzz.h"
 
 using namespace kfuzz;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <kaldo/contain.h>
+
 #include "harness.h"
 
 namespace kaldo::test {

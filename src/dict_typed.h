@@ -1,16 +1,19 @@
-// typed.h -- the typed operations of the string- and integer-keyed
+// dict_typed.h -- the typed operations of the string- and integer-keyed
 // dictionaries (internal). CharDictionary, IntDictionary and their identity
 // variants differ only in the key class they make and the Dictionary below
 // them, so their methods are these templates.
 #pragma once
 
-#include "checked.h"
 #include <kaldo/dict.h>
 #include <kaldo/dicto.h>
 #include <kaldo/iterator.h>
 #include <kaldo/keyc.h>
 #include <kaldo/keyi.h>
-#include "layouts.h"
+
+#include "checked.h"
+#include "dict_data.h"
+#include "dicto_data.h"
+#include "key_data.h"
 
 namespace kaldo::dict {
 

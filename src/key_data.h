@@ -1,0 +1,105 @@
+// key_data.h -- the instance data of dictKeyChar and dictKeyInt and the keys' values, hash and comparison without a call (internal).
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include <kaldo/key.h>
+#include <kaldo/keyc.h>
+#include <kaldo/keyi.h>
+#include "frame.h"
+
+namespace kaldo {
+
+struct KeyCharData {
+    char *charKey;  // own copy from the runtime allocator, or 0
+};
+
+struct KeyIntData {
+    LongWord intKey;
+};
+
+// ---- Keys --------------------------------------------------------------
+
+namespace keys {
+
+// A key without a string reads as the empty one.
+inline const unsigned char *bytes(const char *s) {
+    return reinterpret_cast<const unsigned char *>(s ? s : "");
+}
+
+// dictKeyChar's comparison of two strings.
+inline int32_t compareChars(const char *x, const char *y) {
+    const unsigned char *a = bytes(x);
+    const unsigned char *b = bytes(y);
+    while (*a && *a == *b) ++a, ++b;
+    return static_cast<int32_t>(*a) - static_cast<int32_t>(*b);
+}
+
+// dictKeyChar's byte sum, wrapping modulo 2^32.
+inline int32_t byteSum(const char *s) {
+    uint32_t sum = 0;
+    for (const unsigned char *p = bytes(s); *p; ++p) sum += *p;
+    return static_cast<int32_t>(sum);
+}
+
+// The value of a key that is exactly dictKeyInt or dictKeyChar: all that
+// its dictHash and dictCompare read, so it hashes and compares as the key
+// would, without a key object or a call. of(key) is the key's data when
+// key is exactly that class, else null; dataOf reads it from such a key.
+struct IntValue {
+    int32_t value;
+    static constexpr uint32_t kind = classKind("dictKeyInt");
+    static const KeyIntData *dataOf(tevWord key) { return KALDO_DATA(dictKeyInt, KeyIntData, key); }
+    static const KeyIntData *of(tevWord key) { return KALDO_OWN_DATA(dictKeyInt, KeyIntData, key); }
+    static IntValue in(const KeyIntData &k) { return {k.intKey}; }
+    int32_t bucket(int32_t size) const { return dictKeyBucketOf(value, size); }
+    bool equals(const KeyIntData &stored) const { return int32_t{stored.intKey} == value; }
+};
+struct CharValue {
+    const char *value;  // 0 reads as the empty string
+    static constexpr uint32_t kind = classKind("dictKeyChar");
+    static const KeyCharData *dataOf(tevWord key) { return KALDO_DATA(dictKeyChar, KeyCharData, key); }
+    static const KeyCharData *of(tevWord key) { return KALDO_OWN_DATA(dictKeyChar, KeyCharData, key); }
+    static CharValue in(const KeyCharData &k) { return {k.charKey}; }
+    int32_t bucket(int32_t size) const { return dictKeyBucketOf(byteSum(value), size); }
+    bool equals(const KeyCharData &stored) const { return compareChars(value, stored.charKey) == 0; }
+};
+
+// f(the value of key) when key is exactly dictKeyInt or dictKeyChar, with
+// f answering whether it settled the question; false for any other key.
+template <class F>
+inline bool withValue(tevWord key, F f) {
+    if (const KeyIntData *k = IntValue::of(key)) return f(IntValue::in(*k));
+    if (const KeyCharData *k = CharValue::of(key)) return f(CharValue::in(*k));
+    return false;
+}
+
+// dictKey_dictHash(key, size), without the call for those keys.
+inline int32_t hash(tevWord key, int32_t size) {
+    int32_t h = 0;
+    auto byValue = [&](const auto &v) {
+        h = v.bucket(size);
+        return true;
+    };
+    if (withValue(key, byValue)) return h;
+    return dictKey_dictHash(key, size);
+}
+
+// dictKey_dictCompare(key, stored) == 0, without the calls when both keys
+// are exactly dictKeyChar or exactly dictKeyInt.
+inline bool equal(tevWord key, tevWord stored) {
+    bool same = false;
+    auto byValue = [&](const auto &v) {
+        const auto *b = std::decay_t<decltype(v)>::of(stored);  // stored of v's class
+        if (!b) return false;
+        same = v.equals(*b);
+        return true;
+    };
+    if (withValue(key, byValue)) return same;
+    return dictKey_dictCompare(key, stored) == 0;
+}
+
+}  // namespace keys
+
+}  // namespace kaldo

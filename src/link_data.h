@@ -1,0 +1,54 @@
+// link_data.h -- the instance data of contLink and the nodes' accessors that the containers' fast paths use (internal).
+#pragma once
+
+#include <kaldo/link.h>
+#include "frame.h"
+
+namespace kaldo {
+
+struct LinkData {
+    tevWord current;
+    tevWord previous;
+    tevWord next;
+};
+
+// ---- contLink nodes ----------------------------------------------------
+
+namespace link {
+
+KALDO_OWN_GETTER(current, contLink, LinkData, current, contLink_getCurrent)
+KALDO_OWN_GETTER(previous, contLink, LinkData, previous, contLink_getPrevious)
+KALDO_OWN_GETTER(next, contLink, LinkData, next, contLink_getNext)
+KALDO_OWN_SETTER(setCurrent, contLink, LinkData, current, contLink_setCurrent)
+KALDO_OWN_SETTER(setPrevious, contLink, LinkData, previous, contLink_setPrevious)
+KALDO_OWN_SETTER(setNext, contLink, LinkData, next, contLink_setNext)
+inline void setLink(tevWord n, tevWord previous, tevWord next, tevWord obj) {
+    if (LinkData *d = KALDO_OWN_DATA(contLink, LinkData, n)) *d = LinkData{obj, previous, next};
+    else contLink_setLink(n, previous, next, obj);
+}
+
+// A node that its container unlinked while a walk of it was active
+// (deferRelease): it holds no member, its previous is deadMark and its next
+// is the way it had forward, which leads through dead nodes only to a live
+// node or the end.
+inline constexpr tevWord deadMark = 1;
+inline bool isDead(tevWord n) { return previous(n) == deadMark; }
+// The first live node from n on (n when it is live), or 0 past the end.
+inline tevWord liveFrom(tevWord n) {
+    while (n && isDead(n)) n = next(n);
+    return n;
+}
+// Releases node n, just unlinked from container, or keeps it dead until
+// the walk that may stand on it ends.
+inline void retire(tevWord container, tevWord n) {
+    if (!deferRelease(container, n)) {
+        release(n);
+        return;
+    }
+    setCurrent(n, 0);
+    setPrevious(n, deadMark);
+}
+
+}  // namespace link
+
+}  // namespace kaldo
