@@ -77,9 +77,10 @@ void (*const tev::defaultFree)(void *) = sysFree;
 // reach a heap already torn down, through mimalloc's slow path. A record is
 // handed back from the exit hook instead; libtev's key is there only for a
 // thread that registers once the hooks have run (its first record made in
-// some key's destructor), and the hook clears it. The hook also keeps
-// libtev loaded until the thread ends (the C library counts the hooks of
-// each library), so no hook is left pointing into an unloaded library.
+// some key's destructor), and the hook clears it. The C library does not
+// unload a library whose hooks are pending, so no hook is left pointing
+// into an unloaded libtev. (A thread registered too late keeps its hook
+// pending, and libtev loaded, for good.)
 
 #ifndef _WIN32
 
@@ -101,8 +102,8 @@ void endByHook(void *r) {
     endByKey(r);
 }
 void makeEndKey() { endKeyMade = pthread_key_create(&endKey, endByKey) == 0; }
-// A thread registered too late for its hook still has libtev's key; once
-// libtev is unloaded the key's destructor must not be called.
+// Unloaded (no hook pending, so no thread holds a record), libtev gives
+// its key back.
 [[gnu::destructor]] void dropEndKey() {
     if (endKeyMade) pthread_key_delete(endKey);
 }
