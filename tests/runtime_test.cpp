@@ -593,8 +593,9 @@ TEST_F(KeptBlocks, EachThreadKeepsItsOwnBlocks) {
 // thread ends: 10,000 short threads, 15 at a time, each making and
 // releasing instances of several sizes, leave the resident set where the
 // first thousand left it. (A thread that lost its blocks would leave some
-// thousands of bytes each.) The same when a thread's first release comes
-// as late as it can, in a thread-specific key's destructor.
+// thousands of bytes each.) The first of them make the process's first
+// records from 15 threads at once. The same when a thread's first release
+// comes as late as it can, in a thread-specific key's destructor.
 using ThreadEnds = kaldo::test::Fixture;
 
 long residentKiB() {
