@@ -121,6 +121,12 @@ void BM_Make_GLib(benchmark::State &state) {
     for (auto r : ring) g_slice_free(GObjRec, r);
 }
 ALLOCATOR_ROW(Make);
+// The same churn on 1 and 8 threads at once, each on a ring of its own
+// (wall-clock time per make + release of all threads together; in the
+// checked build every release goes through the quarantine).
+void buildNum(const benchmark::State &) { numClass(); }  // before the threads race
+BENCHMARK(BM_Make_Kaldo)->Name("BM_Churn_Kaldo")->Setup(buildNum)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Make_Std)->Name("BM_Churn_Std")->Threads(1)->Threads(8)->UseRealTime();
 
 // ---- Array: 1M seqPut, 10M seqAt, seqReverse -----------------------------
 

@@ -17,10 +17,11 @@
 // churn finds the free list empty and takes its slow path every time. Each
 // thread keeps up to keptDepth blocks of each size up to keptWords words,
 // linked through their first word, in a record of its own made at its
-// first kept release; it hands them back to mimalloc when it ends, through
-// a thread-specific key's destructor. Kept blocks are the default
-// allocator's, so they are used only while both pointers are still the
-// defaults. (The checked build holds released instances back instead.)
+// first kept release; it hands them back to mimalloc when it ends, before
+// mimalloc tears the thread's heap down (atThreadEnd, below). Kept blocks
+// are the default allocator's, so they are used only while both pointers
+// are still the defaults. (The checked build holds released instances back
+// instead.)
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,8 @@
 
 #ifdef TEV_MIMALLOC
 #include <mimalloc.h>
+#endif
+#ifndef _WIN32
 #include <pthread.h>
 #endif
 
@@ -47,13 +50,13 @@ constexpr void (*sysFree)(void *) = ::free;
 #endif
 
 // Size 0 asks for a block of 1, so that no answer is null.
-void *defaultAlloc(size_t bytes) {
+void *allocOrAbort(size_t bytes) {
     void *p = sysAlloc(bytes ? bytes : 1);
     if (!p) tev::outOfMemory(bytes);
     return p;
 }
 
-void *defaultRealloc(void *block, size_t bytes) {
+void *reallocOrAbort(void *block, size_t bytes) {
     void *p = sysRealloc(block, bytes ? bytes : 1);
     if (!p) tev::outOfMemory(bytes);
     return p;
@@ -61,8 +64,65 @@ void *defaultRealloc(void *block, size_t bytes) {
 
 }  // namespace
 
+void *(*const tev::defaultAlloc)(size_t) = allocOrAbort;
 // Releasing cannot fail: no wrapper between the pointer and the allocator.
 void (*const tev::defaultFree)(void *) = sysFree;
+
+// ---- A thread's end ---------------------------------------------------------
+//
+// glibc ends a thread by running, in this order, the exit hooks of C++
+// thread_local objects (__cxa_thread_atexit_impl, glibc's own: libtev has
+// no C++ run time), then the destructors of thread-specific keys in the
+// order the keys were made. mimalloc's key is made when it loads, before
+// any of libtev's, so a record handed back from a key's destructor would
+// reach a heap already torn down, through mimalloc's slow path. A record is
+// handed back from the exit hook instead; libtev's key is there only for a
+// thread that registers once the hooks have run (its first record made in
+// some key's destructor), and the hook clears it. The C library does not
+// unload a library whose hooks are pending, so no hook is left pointing
+// into an unloaded libtev. (A thread registered too late keeps its hook
+// pending, and libtev loaded, for good.)
+
+#ifndef _WIN32
+
+extern "C" int __cxa_thread_atexit_impl(void (*hook)(void *), void *arg, void *dso);
+extern "C" void *__dso_handle;
+
+namespace {
+
+pthread_key_t endKey;
+bool endKeyMade;
+pthread_once_t endKeyOnce = PTHREAD_ONCE_INIT;
+
+void endByKey(void *r) {
+    auto *record = static_cast<tev::ThreadRecord *>(r);
+    record->end(record);
+}
+void endByHook(void *r) {
+    pthread_setspecific(endKey, nullptr);
+    endByKey(r);
+}
+void makeEndKey() { endKeyMade = pthread_key_create(&endKey, endByKey) == 0; }
+// Unloaded (no hook pending, so no thread holds a record), libtev gives
+// its key back.
+[[gnu::destructor]] void dropEndKey() {
+    if (endKeyMade) pthread_key_delete(endKey);
+}
+
+}  // namespace
+
+bool tev::atThreadEnd(ThreadRecord *record) {
+    pthread_once(&endKeyOnce, makeEndKey);
+    if (!endKeyMade || pthread_setspecific(endKey, record) != 0) return false;
+    __cxa_thread_atexit_impl(endByHook, record, &__dso_handle);
+    return true;
+}
+
+#else
+
+bool tev::atThreadEnd(ThreadRecord *) { return false; }
+
+#endif
 
 #if defined(TEV_MIMALLOC) && !KALDO_CHECKED
 
@@ -71,7 +131,7 @@ namespace {
 constexpr size_t keptWords = 16;    // 128 bytes on x86-64, 64 on i386
 constexpr uint32_t keptDepth = 32;  // per size and thread
 
-struct Kept {
+struct Kept : tev::ThreadRecord {  // ends in handBack
     void *top[keptWords + 1];  // by size in words; a kept block's word 0 is the next
     uint32_t count[keptWords + 1];
 };
@@ -88,14 +148,10 @@ constinit Kept none = [] {
     return k;
 }();
 
-pthread_key_t keptKey;
-bool keyMade;
-pthread_once_t keyOnce = PTHREAD_ONCE_INIT;
-
 // A thread's end: its kept blocks go back, and releases later in the same
-// end (other keys' destructors) go straight to mimalloc.
-void handBack(void *k) {
-    auto *t = static_cast<Kept *>(k);
+// end (other hooks, keys' destructors) go straight to mimalloc.
+void handBack(tev::ThreadRecord *r) {
+    auto *t = static_cast<Kept *>(r);
     for (void *b : t->top)
         while (b) {
             void *next = *static_cast<void **>(b);
@@ -105,25 +161,19 @@ void handBack(void *k) {
     sysFree(t);
     kept = &none;
 }
-void makeKey() { keyMade = pthread_key_create(&keptKey, handBack) == 0; }
-// Unloaded, libtev must leave no destructor behind for the threads still
-// running; their kept blocks are then lost with it.
-[[gnu::destructor]] void dropKey() {
-    if (keyMade) pthread_key_delete(keptKey);
-}
 
 // This thread's Kept, made at its first kept release, or none.
 [[gnu::noinline]] Kept *makeKept() {
-    pthread_once(&keyOnce, makeKey);
-    auto *k = keyMade ? static_cast<Kept *>(sysAlloc(sizeof(Kept))) : nullptr;
+    auto *k = static_cast<Kept *>(sysAlloc(sizeof(Kept)));
     if (k) {
         *k = Kept{};
-        if (pthread_setspecific(keptKey, k) != 0) sysFree(k), k = nullptr;
+        k->end = handBack;
+        if (!tev::atThreadEnd(k)) sysFree(k), k = nullptr;
     }
     return kept = k ? k : &none;
 }
 
-bool defaults() { return tevMemAlloc == defaultAlloc && tevMemFree == sysFree; }
+bool defaults() { return tevMemAlloc == allocOrAbort && tevMemFree == sysFree; }
 
 }  // namespace
 
@@ -161,7 +211,7 @@ void tev::releaseBlock(void *block, size_t) { memFree(block); }
 
 #define TEV_DATA TEV_EXPORT
 extern "C" {
-TEV_DATA void *(*tevMemAlloc)(size_t) = defaultAlloc;
-TEV_DATA void *(*tevMemRealloc)(void *, size_t) = defaultRealloc;
+TEV_DATA void *(*tevMemAlloc)(size_t) = allocOrAbort;
+TEV_DATA void *(*tevMemRealloc)(void *, size_t) = reallocOrAbort;
 TEV_DATA void (*tevMemFree)(void *) = sysFree;
 }

@@ -6,14 +6,22 @@
 // the object had, the rest of the instance data is poisoned and the tag
 // cleared. Every procedure of releasedTable reports and aborts, so a method
 // called on a released object, tevFree included, stops at once with one
-// line that names the class, the method and the object.
+// line that names the class, the method and the object, whichever thread
+// calls it.
 //
-// With the runtime's own allocator the last `heldBlocks` released blocks
-// are held; the oldest goes back to tevMemFree when a new one comes, so
-// memory stays bounded. A replacement allocator counts its blocks and must
-// see each come back, so it gets the poisoned block at once: keeping it
-// from reuse is then its own business (the test harness quarantines every
-// freed block until the end of its test).
+// With the runtime's own allocator each thread holds its own last
+// `heldBlocks` released blocks, in a quarantine of its own made at its
+// first release: the oldest goes back to the allocator when a new one
+// comes, so memory stays bounded, and releases in one thread share no line
+// with another's. A thread that ends moves its held blocks, oldest first,
+// to the quarantine of ended threads, one ring of `heldBlocks` shared by
+// the process and written only at a thread's end: there each stays held
+// until as many blocks of ended threads have come after it. (A thread whose
+// end the runtime cannot see, or that releases once its end has begun,
+// holds its blocks there directly.) A replacement allocator counts its
+// blocks and must see each come back, so it gets the poisoned block at
+// once: keeping it from reuse is then its own business (the test harness
+// quarantines every freed block until the end of its test).
 //
 // The other reports: an entry called on an object outside the chain of
 // its method's class (foreignEntry, from the entries of tev.cpp) and tevIsA
@@ -86,8 +94,81 @@ constexpr ReleasedTable makeReleasedTable(std::index_sequence<I...>) {
 constinit const ReleasedTable releasedTable =
     makeReleasedTable(std::make_index_sequence<TEV_MAX_METHODS>{});
 
-std::atomic<void *> held[heldBlocks];
-std::atomic<size_t> nextHeld;
+// ---- Quarantines ----------------------------------------------------------
+
+// A thread's last releases: while fewer than heldBlocks, in release order
+// from ring[0], the ring growing by doubling; then full, its oldest at
+// `next`. Held blocks are the default allocator's (holdBack holds only
+// while it is installed) and go back to it whatever is installed then.
+struct Quarantine : tev::ThreadRecord {
+    void **ring;
+    size_t capacity;
+    size_t count;
+    size_t next;
+};
+constexpr size_t firstCapacity = 64;
+
+[[gnu::tls_model("initial-exec")]] thread_local Quarantine *quarantine;
+// Holds nothing: a thread that could not have its own, or whose own went
+// to the quarantine of ended threads.
+constinit Quarantine none{};
+
+// The quarantine of ended threads, apart from the lines that every thread
+// reads (the class registry's globals, the allocator pointers).
+struct alignas(64) EndedRing {
+    std::atomic<void *> held[heldBlocks];
+};
+struct alignas(64) EndedNext {
+    std::atomic<size_t> next;
+};
+EndedRing ended;
+EndedNext endedNext;
+
+void holdEnded(void *block) {
+    size_t at = endedNext.next.fetch_add(1, std::memory_order_relaxed) % heldBlocks;
+    if (void *oldest = ended.held[at].exchange(block, std::memory_order_acq_rel)) tev::defaultFree(oldest);
+}
+
+void hold(Quarantine *q, void *block) {
+    if (q->count == q->capacity) [[unlikely]] {
+        if (q->capacity == heldBlocks) {
+            void *oldest = q->ring[q->next];
+            q->ring[q->next] = block;
+            q->next = (q->next + 1) % heldBlocks;
+            tev::defaultFree(oldest);
+            return;
+        }
+        auto *grown = static_cast<void **>(tev::defaultAlloc(2 * q->capacity * sizeof(void *)));
+        for (size_t i = 0; i < q->count; ++i) grown[i] = q->ring[i];
+        tev::defaultFree(q->ring);
+        q->ring = grown;
+        q->capacity *= 2;
+    }
+    q->ring[q->count++] = block;
+}
+
+// A thread's end: its held blocks, oldest first, join the ended threads'.
+void endQuarantine(tev::ThreadRecord *r) {
+    auto *q = static_cast<Quarantine *>(r);
+    for (size_t i = 0; i < q->count; ++i) holdEnded(q->ring[(q->next + i) % q->capacity]);
+    tev::defaultFree(q->ring);
+    tev::defaultFree(q);
+    quarantine = &none;
+}
+
+[[gnu::noinline]] Quarantine *makeQuarantine() {
+    auto *q = static_cast<Quarantine *>(tev::defaultAlloc(sizeof(Quarantine)));
+    *q = Quarantine{};
+    q->end = endQuarantine;
+    q->ring = static_cast<void **>(tev::defaultAlloc(firstCapacity * sizeof(void *)));
+    q->capacity = firstCapacity;
+    if (!tev::atThreadEnd(q)) {
+        tev::defaultFree(q->ring);
+        tev::defaultFree(q);
+        q = &none;
+    }
+    return quarantine = q;
+}
 
 }  // namespace
 
@@ -120,8 +201,10 @@ void holdBack(tevWord obj) {
         tevMemFree(w);
         return;
     }
-    size_t at = nextHeld.fetch_add(1, std::memory_order_relaxed) % heldBlocks;
-    if (void *oldest = held[at].exchange(w, std::memory_order_acq_rel)) tevMemFree(oldest);
+    Quarantine *q = quarantine;
+    if (!q) [[unlikely]] q = makeQuarantine();
+    if (q == &none) holdEnded(w);
+    else hold(q, w);
 }
 
 }  // namespace tev

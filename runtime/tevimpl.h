@@ -117,9 +117,20 @@ inline void *memRealloc(void *block, size_t bytes) {
 }
 inline void memFree(void *block) { tevMemFree(block); }
 
-// The default tevMemFree (runtime/alloc.cpp): the system allocator's own
-// release, installed with no layer in between.
+// The default tevMemAlloc and tevMemFree (runtime/alloc.cpp). The release
+// is the system allocator's own, installed with no layer in between.
+extern void *(*const defaultAlloc)(size_t bytes);
 extern void (*const defaultFree)(void *block);
+
+// libtev only (runtime/alloc.cpp): a thread's record of the runtime (its
+// kept blocks, its quarantine), handed back by end(record) when the thread
+// ends, before the allocator tears the thread's heap down. One record per
+// thread. atThreadEnd answers false when it cannot see the thread's end;
+// the caller then keeps nothing for the thread.
+struct ThreadRecord {
+    void (*end)(ThreadRecord *record);
+};
+bool atThreadEnd(ThreadRecord *record);
 
 #if KALDO_CHECKED
 // Checked build. Every instance has one hidden word after its instance

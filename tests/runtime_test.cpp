@@ -1,6 +1,7 @@
 // The runtime: building classes, entries, accessors, parent resolution,
 // instances and introspection, with client classes built here.
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,12 +9,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <kaldo/dictint.h>
 #include <kaldo/iterator.h>
+#include <kaldo/list.h>
+#include <kaldo/set.h>
 #include <kaldo/tev.h>
 
 #include "harness.h"
@@ -588,16 +592,12 @@ TEST_F(RuntimeAllocator, AForkDuringABuildLeavesTheChildAbleToBuild) {
     kaldo::test::adoptPermanentBlocks();
 }
 
-#if KALDO_KEEPS_BLOCKS
-// With the default allocator, tevFree keeps a released instance's block
-// for the same thread's next tevNew of that size. Each case runs in a child
-// process that gives the allocator pointers back to the runtime (the
-// fixture's counting allocator would bypass the kept blocks), and exits
-// with the number of failed checks.
-using KeptBlocks = kaldo::test::Fixture;
-
+// A case that needs the runtime's own allocator runs in a child process
+// that gives the allocator pointers back to the runtime (the fixture's
+// counting allocator would bypass the kept blocks and the checked build's
+// quarantine), and exits with the number of failed checks.
 int failures;
-void check(bool ok, const char *what) {
+[[maybe_unused]] void check(bool ok, const char *what) {
     if (!ok) fprintf(stderr, "failed: %s\n", what), ++failures;
 }
 template <class Body>
@@ -611,6 +611,11 @@ void inChild(Body body) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+#if KALDO_KEEPS_BLOCKS
+// With the default allocator, tevFree keeps a released instance's block
+// for the same thread's next tevNew of that size.
+using KeptBlocks = kaldo::test::Fixture;
 tevWord make() { return TEVClass_tevNew(IteratorClassData[0]); }
 void release(tevWord o) { TEVObject_tevFree(o); }
 
@@ -694,6 +699,63 @@ TEST_F(KeptBlocks, EachThreadKeepsItsOwnBlocks) {
 #endif
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// What a thread's releases leave with the runtime (its kept blocks, or the
+// checked build's quarantine) goes back or on to the process when the
+// thread ends: 10,000 short threads, 15 at a time, each making and
+// releasing instances of several sizes, leave the resident set where the
+// first thousand left it. (A thread that lost its blocks would leave some
+// thousands of bytes each.) The first of them make the process's first
+// records from 15 threads at once. The same when a thread's first release
+// comes as late as it can, in a thread-specific key's destructor.
+using ThreadEnds = kaldo::test::Fixture;
+
+long residentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE *f = fopen("/proc/self/statm", "r")) {
+        if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void makeAndRelease() {
+    const tevWord classes[] = {TEVObjectClassData[0], IteratorClassData[0], ListClassData[0],
+                               SetClassData[0], IntDictionaryClassData[0]};
+    tevWord made[64 * std::size(classes)];
+    size_t n = 0;
+    for (int i = 0; i < 64; ++i)
+        for (tevWord c : classes) made[n++] = TEVClass_tevNew(c);
+    for (tevWord o : made) TEVObject_tevFree(o);
+}
+
+pthread_key_t lateKey;
+void shortThreads(int lifetimes, bool late) {
+    for (int started = 0; started < lifetimes; started += 15) {
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 15; ++k)
+            threads.emplace_back([late] {
+                if (late) pthread_setspecific(lateKey, &lateKey);
+                else makeAndRelease();
+            });
+        for (auto &t : threads) t.join();
+    }
+}
+
+TEST_F(ThreadEnds, LeaveNoBlockBehind) {
+    for (bool late : {false, true}) {
+        SCOPED_TRACE(late ? "first released in a key's destructor" : "released by the thread");
+        inChild([late] {
+            pthread_key_create(&lateKey, [](void *) { makeAndRelease(); });
+            shortThreads(1000, late);
+            long before = residentKiB();
+            shortThreads(9000, late);
+            long grown = residentKiB() - before;
+            if (grown > 4096) fprintf(stderr, "resident set grew by %ld KiB\n", grown);
+            check(grown <= 4096, "threads that ended left blocks behind");
+        });
+    }
+}
+
 // libtev's allocator library (mimalloc) also defines malloc; loading it must
 // not take the process's malloc from the C library.
 TEST_F(RuntimeAllocator, TheProcessKeepsTheCLibrarysMalloc) {

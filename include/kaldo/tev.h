@@ -27,10 +27,12 @@
  * one hidden word more, and a released instance is poisoned, its header
  * pointing at a table whose every method prints "tev: Class::method: method
  * called on a released object 0x..." (tevFree: "... released twice") and
- * aborts. With the default allocator the runtime holds the last 16384
- * released blocks back before giving them to tevMemFree; a replacement
- * allocator gets each block at once (it counts them) and keeps released
- * blocks from reuse itself if it wants such calls caught.
+ * aborts, from any thread. With the default allocator each thread holds
+ * its own last 16384 released blocks back before giving them to the
+ * allocator; when a thread ends, its held blocks join a ring of the last
+ * 16384 blocks of ended threads. A replacement allocator gets each block at
+ * once (it counts them) and keeps released blocks from reuse itself if it
+ * wants such calls caught.
  *
  * Limits of this runtime (a build beyond them is refused with 0): all the
  * classes of the process introduce at most TEV_MAX_METHODS (4096) slots in
@@ -188,7 +190,7 @@ tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entr
    tevFree keep up to 32 released instance blocks of each size up to 16
    words in the releasing thread, which its next tevNew of that size takes
    back, last in first out; a thread's kept blocks go back to the allocator
-   when it ends. */
+   when it ends, before the allocator's own end of the thread. */
 extern TEV_IMPORTED_DATA void *(*tevMemAlloc)(size_t bytes);
 extern TEV_IMPORTED_DATA void *(*tevMemRealloc)(void *block, size_t bytes);
 extern TEV_IMPORTED_DATA void (*tevMemFree)(void *block);

@@ -2,9 +2,12 @@
 // that names the class, the method and the bad value. Built only with
 // -DKALDO_CHECKED=ON. Each row runs its misuse in a child process; the
 // objects are made (and released) by the parent, so the leak check holds.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <kaldo/array.h>
@@ -403,6 +406,52 @@ TEST_F(CheckedDeathTest, ReleasedObjectsHeldBackByTheRuntime) {
              TEVObject_tevFree(n);
              TEVObject_tevFree(makeNum(2));
              TEVObject_tevFree(n);
+         }, "tev: TestNum::tevFree: object 0x[0-9a-f]+ released twice"},
+    });
+}
+
+// A thread holds back its own releases, and a thread that ends hands them
+// on to the process: a block released in one thread stays caught in any
+// other, however many blocks the others release meanwhile (more than the
+// runtime holds back for one thread).
+TEST_F(CheckedDeathTest, ReleasedInAnotherThread) {
+    static constexpr int kMany = 40000;
+    static auto churn = [] {
+        for (int i = 0; i < kMany; ++i) TEVObject_tevFree(TEVClass_tevNew(ListClassData[0]));
+    };
+    const std::string usedAfter = "tev: List::isEmpty: method called on a released object 0x[0-9a-f]+";
+    expectStops({
+        {"released in a thread still running", [] {
+             useRuntimeAllocator();
+             std::atomic<tevWord> l = 0;
+             std::thread([&] {
+                 tevWord mine = TEVClass_tevNew(ListClassData[0]);
+                 TEVObject_tevFree(mine);
+                 l = mine;
+                 for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+             }).detach();
+             while (!l) std::this_thread::yield();
+             churn();
+             kupContainer_isEmpty(l);
+         }, usedAfter},
+        {"released in a thread that has ended", [] {
+             useRuntimeAllocator();
+             tevWord l = 0;
+             std::thread([&] {
+                 l = TEVClass_tevNew(ListClassData[0]);
+                 TEVObject_tevFree(l);
+             }).join();
+             churn();
+             kupContainer_isEmpty(l);
+         }, usedAfter},
+        {"released twice, the second time in another thread", [] {
+             useRuntimeAllocator();
+             tevWord n = makeNum(1);
+             TEVObject_tevFree(n);
+             std::thread([=] {
+                 churn();
+                 TEVObject_tevFree(n);
+             }).join();
          }, "tev: TestNum::tevFree: object 0x[0-9a-f]+ released twice"},
     });
 }
