@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kaldo/array.h>
+
 #include "frame.h"
 
 namespace kaldo {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kaldo/dict.h>
+
 #include "frame.h"
 
 namespace kaldo {

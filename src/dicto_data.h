@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kaldo/dicto.h>
+
 #include "frame.h"
 #include "key_data.h"
 

@@ -7,6 +7,7 @@
 #include <kaldo/key.h>
 #include <kaldo/keyc.h>
 #include <kaldo/keyi.h>
+
 #include "frame.h"
 
 namespace kaldo {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kaldo/link.h>
+
 #include "frame.h"
 
 namespace kaldo {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kaldo/list.h>
+
 #include "frame.h"
 #include "link_data.h"
 
