@@ -8,16 +8,10 @@ find_program(CMAKE_CXX_COMPILER NAMES ${KALDO_CROSS_TRIPLE}-g++)
 set(KALDO_CROSS_SYSROOT /usr/${KALDO_CROSS_TRIPLE})
 find_program(KALDO_QEMU_PROGRAM ${KALDO_QEMU})
 set(CMAKE_CROSSCOMPILING_EMULATOR ${KALDO_QEMU_PROGRAM} -L ${KALDO_CROSS_SYSROOT})
-# The sysroot, then Debian's multiarch tree (/usr/lib/TRIPLE), where a
-# foreign architecture's -dev packages such as libmimalloc-dev:arm64 go.
-# The default allocator is the C library's malloc all the same: under
-# qemu-user a forked child's first mimalloc allocation crashes (armhf) or
-# spins (aarch64), and the death tests and kept-block tests fork; s390x's
-# mimalloc does not install beside the host's C library. -DKALDO_MIMALLOC=ON
-# builds over mimalloc where it is installed.
+# libtev's default allocator is the C library's malloc here: Debian has no
+# mimalloc for the cross sysroots (README, "Linux on ARM and s390x").
+set(CMAKE_FIND_ROOT_PATH ${KALDO_CROSS_SYSROOT})
 set(KALDO_MIMALLOC OFF CACHE BOOL "libtev's default allocator is mimalloc (else malloc)")
-set(CMAKE_LIBRARY_ARCHITECTURE ${KALDO_CROSS_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH ${KALDO_CROSS_SYSROOT} /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
