@@ -210,10 +210,10 @@ TEST_F(CppTest, TypesOfOneSpellingInTwoFilesGetAClassEach) {
 }
 
 TEST_F(CppTest, ARefusedClientClassStopsTheProgramNamingTheType) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kaldo::test::useFreshProcessDeathTests();
     EXPECT_DEATH(kaldo::Member<Clash>::make(),
                  "^kaldo.hpp: the class Array of the C\\+\\+ type \\(anonymous namespace\\)::Clash was refused "
-                 "\\(another class has its name\\)\n$");
+                 "\\(another class has its name\\)\n" + kaldo::test::endOfStderr());
 }
 
 // Range-for forward and backward over every container kind, against the
