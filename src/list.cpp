@@ -38,7 +38,7 @@ const char *badToken(tevWord self, tevWord token, bool removal = false) {
 
 // A temporary List holding self's members as a walk yields them. Adding a
 // list to itself walks this instead, so the walk never meets the members it
-// adds; the caller releases it.
+// adds; the caller releases it (kaldo::Temporary).
 tevWord snapshotOf(tevWord self) {
     tevWord snapshot = KALDO_NEW(List);
     List_seqAddAllLast(snapshot, self);
@@ -49,17 +49,17 @@ tevWord snapshotOf(tevWord self) {
 // the receiver itself, for each member it held before the call.
 template <class Add>
 void eachMemberOf(tevWord self, tevWord other, Add add) {
-    tevWord snapshot = other == self ? snapshotOf(self) : 0;
-    for (kaldo::Walk w(snapshot ? snapshot : other); tevWord m = w.next();) add(m);
-    kaldo::release(snapshot);
+    kaldo::Temporary snapshot(other == self ? snapshotOf(self) : 0);
+    for (kaldo::Walk w(snapshot.get() ? snapshot.get() : other); tevWord m = w.next();) add(m);
 }
 
 // ---- Set-up and taking apart -------------------------------------------
 
 void tevInit(tevWord self) {
     ListData *d = data(self);
-    d->tailLink = KALDO_NEW(contLink);
+    kaldo::Temporary tailLink(KALDO_NEW(contLink));  // released if the allocator throws
     d->headLink = KALDO_NEW(contLink);
+    d->tailLink = tailLink.hand();
     KALDO_OWN(d->tailLink, self);
     KALDO_OWN(d->headLink, self);
     link::setLink(d->headLink, 0, d->tailLink, 0);
@@ -332,18 +332,18 @@ tevWord removeAndStep(tevWord self, tevWord token) {
 // A new plain List with up to n members from node `from` on, going towards
 // the tail (or the head, adding each in front), never past an end node.
 tevWord copyRun(tevWord self, tevWord from, int64_t n, bool backwards) {
-    tevWord copy = KALDO_NEW(List);
+    kaldo::Temporary copy(KALDO_NEW(List));  // released if the allocator throws
     for (tevWord node = from; n > 0 && !isEndNode(self, node); --n) {
         tevWord m = link::current(node);
         if (backwards) {
-            List_seqAddFirst(copy, m);
+            List_seqAddFirst(copy.get(), m);
             node = link::previous(node);
         } else {
-            List_seqAddLast(copy, m);
+            List_seqAddLast(copy.get(), m);
             node = link::next(node);
         }
     }
-    return copy;
+    return copy.hand();
 }
 
 tevWord seqCopy(tevWord self) { return copyRun(self, link::next(head(self)), INT64_MAX, false); }
@@ -387,16 +387,21 @@ tevWord seqAt(tevWord self, int32_t position) {
 }
 
 // Rebuilds the list through a temporary copy: every member gets a new node,
-// so every token given out before is dead afterwards.
+// so every token given out before is dead afterwards. The new nodes go in
+// front of the old ones, which leave last: an allocator that throws
+// meanwhile has the new ones taken out again, and the list is as it was.
 void seqReverse(tevWord self) {
     int32_t n = kupContainer_count(self);
     if (n < 2) return;
-    tevWord copy = Sequence_seqCopy(self);
-    if (!copy) return;
-    while (List_seqRemoveFirst(self)) {
-    }
-    for (int32_t i = 0; i < n; ++i) List_seqAddFirst(self, List_seqRemoveFirst(copy));
-    kaldo::release(copy);
+    kaldo::Temporary copy(Sequence_seqCopy(self));
+    if (!copy.get()) return;
+    int32_t added = 0;
+    kaldo::UndoOnThrow undo([&] {
+        while (added-- > 0) List_seqRemoveFirst(self);
+    });
+    for (; added < n; ++added) List_seqAddFirst(self, List_seqRemoveFirst(copy.get()));
+    undo.done();
+    for (int32_t i = 0; i < n; ++i) List_seqRemoveLast(self);
 }
 
 // ---- Bulk operations ---------------------------------------------------------
@@ -425,10 +430,9 @@ void seqPurge(tevWord self, kaldoTestFn test) {
 // A member whose node the test took out is the test's and is not added.
 void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
     if (!test || !tevIsA(target, ListClassData[0])) return;
-    tevWord snapshot = target == self ? snapshotOf(self) : 0;
-    for (kaldo::Walk w(snapshot ? snapshot : self); tevWord m = w.next();)
+    kaldo::Temporary snapshot(target == self ? snapshotOf(self) : 0);
+    for (kaldo::Walk w(snapshot.get() ? snapshot.get() : self); tevWord m = w.next();)
         if (test(m) && !link::isDead(w.token())) List_seqAddLast(target, m);
-    kaldo::release(snapshot);
 }
 
 constexpr std::array methods{

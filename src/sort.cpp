@@ -28,11 +28,9 @@ tevWord seqAdd(tevWord self, tevWord obj) {
 
 tevWord seqAddAll(tevWord self, tevWord other) {
     if (other == self) {  // walk what it held before the call
-        tevWord snapshot = KALDO_NEW(List);
-        List_seqAddAllLast(snapshot, self);
-        tevWord last = SortedList_seqAddAll(self, snapshot);
-        kaldo::release(snapshot);
-        return last;
+        kaldo::Temporary snapshot(KALDO_NEW(List));
+        List_seqAddAllLast(snapshot.get(), self);
+        return SortedList_seqAddAll(self, snapshot.get());
     }
     tevWord last = 0;
     for (kaldo::Walk w(other); tevWord m = w.next();) last = SortedList_seqAdd(self, m);
@@ -61,8 +59,9 @@ void seqSort(tevWord self) {
         if (kaldo::link::isDead(b)) continue;  // compare took y out: nothing to move
         if (movesLeft < 0) movesLeft = kupContainer_count(self);
         if (movesLeft-- == 0) return;
-        List_seqDelete(self, b);
-        SortedList_seqAdd(self, y);
+        // y is placed anew before its old node leaves, so a compare that
+        // throws in seqAdd leaves y where it stood, none lost.
+        if (SortedList_seqAdd(self, y) && !kaldo::link::isDead(b)) List_seqDelete(self, b);
     }
 }
 
