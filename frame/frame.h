@@ -389,7 +389,9 @@ private:
 };
 
 // Runs undo if the scope is left by an exception (the normal path calls
-// done() first): a step that a client's code interrupts is put back.
+// done() first): a step that a client's code interrupts is put back. An
+// undo that adds a member needs the allocator: if that throws as well, the
+// program stops (std::terminate), as for any throw out of a cleanup.
 template <class F>
 class UndoOnThrow {
 public:

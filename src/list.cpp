@@ -387,21 +387,24 @@ tevWord seqAt(tevWord self, int32_t position) {
 }
 
 // Rebuilds the list through a temporary copy: every member gets a new node,
-// so every token given out before is dead afterwards. The new nodes go in
-// front of the old ones, which leave last: an allocator that throws
-// meanwhile has the new ones taken out again, and the list is as it was.
+// so every token given out before is dead afterwards. A member leaves the
+// copy once it is added: if the allocator throws meanwhile, what the copy
+// still holds goes back at the end of the list.
 void seqReverse(tevWord self) {
     int32_t n = kupContainer_count(self);
     if (n < 2) return;
     kaldo::Temporary copy(Sequence_seqCopy(self));
     if (!copy.get()) return;
-    int32_t added = 0;
-    kaldo::UndoOnThrow undo([&] {
-        while (added-- > 0) List_seqRemoveFirst(self);
+    while (List_seqRemoveFirst(self)) {
+    }
+    kaldo::UndoOnThrow putBack([&] {
+        while (tevWord m = List_seqRemoveFirst(copy.get())) List_seqAddLast(self, m);
     });
-    for (; added < n; ++added) List_seqAddFirst(self, List_seqRemoveFirst(copy.get()));
-    undo.done();
-    for (int32_t i = 0; i < n; ++i) List_seqRemoveLast(self);
+    for (int32_t i = 0; i < n; ++i) {
+        List_seqAddFirst(self, link::current(link::next(head(copy.get()))));
+        List_seqRemoveFirst(copy.get());
+    }
+    putBack.done();
 }
 
 // ---- Bulk operations ---------------------------------------------------------

@@ -59,9 +59,11 @@ void seqSort(tevWord self) {
         if (kaldo::link::isDead(b)) continue;  // compare took y out: nothing to move
         if (movesLeft < 0) movesLeft = kupContainer_count(self);
         if (movesLeft-- == 0) return;
-        // y is placed anew before its old node leaves, so a compare that
-        // throws in seqAdd leaves y where it stood, none lost.
-        if (SortedList_seqAdd(self, y) && !kaldo::link::isDead(b)) List_seqDelete(self, b);
+        List_seqDelete(self, b);
+        // A compare that throws in seqAdd: y goes back, at the end.
+        kaldo::UndoOnThrow putBack([&] { List_seqAddLast(self, y); });
+        SortedList_seqAdd(self, y);
+        putBack.done();
     }
 }
 
