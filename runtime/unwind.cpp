@@ -29,10 +29,14 @@ struct UnwindException;
 struct UnwindContext;
 using Personality = int (*)(int, int, uint64_t, UnwindException *, UnwindContext *);
 using Resume = void (*)(UnwindException *);
+using BeginCatch = void *(*)(void *);
+using Terminate = void (*)();
 constexpr int continueUnwind = 8;  // _URC_CONTINUE_UNWIND
 
 std::atomic<Personality> personality{nullptr};
 std::atomic<Resume> resume{nullptr};
+std::atomic<BeginCatch> beginCatch{nullptr};
+std::atomic<Terminate> terminate{nullptr};
 
 // The process's definition of name, kept once found. Found or not, every
 // thread finds the same, so relaxed ordering is enough.
@@ -64,6 +68,23 @@ __attribute__((visibility("hidden"), noreturn)) void _Unwind_Resume(UnwindExcept
     r(e);
     __builtin_unreachable();
 }
+
+#if defined(__clang__)
+// Clang ends a noexcept region that an exception reaches with a call of
+// __clang_call_terminate, which takes the exception (__cxa_begin_catch) and
+// calls std::terminate: the same names, forwarded the same way. An
+// exception in flight means the C++ run time is there.
+__attribute__((visibility("hidden"))) void *__cxa_begin_catch(void *e) noexcept {
+    BeginCatch f = processOwn(beginCatch, "__cxa_begin_catch");
+    return f ? f(e) : e;
+}
+
+__attribute__((visibility("hidden"), noreturn)) void kaldoTerminate() noexcept __asm__("_ZSt9terminatev");
+void kaldoTerminate() noexcept {
+    if (Terminate f = processOwn(terminate, "_ZSt9terminatev")) f();
+    std::abort();
+}
+#endif
 
 }  // extern "C"
 
