@@ -40,9 +40,9 @@ const char *badToken(tevWord self, tevWord token, bool removal = false) {
 // list to itself walks this instead, so the walk never meets the members it
 // adds; the caller releases it (kaldo::Temporary).
 tevWord snapshotOf(tevWord self) {
-    tevWord snapshot = KALDO_NEW(List);
-    List_seqAddAllLast(snapshot, self);
-    return snapshot;
+    kaldo::Temporary snapshot(KALDO_NEW(List));
+    List_seqAddAllLast(snapshot.get(), self);
+    return snapshot.hand();
 }
 
 // Calls add(m) for each member that a walk of `other` yields; when other is
