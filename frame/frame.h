@@ -360,9 +360,11 @@ inline bool deferRelease(tevWord container, tevWord obj) {
         if (w->container == container) outermost = w;
     if (!outermost) return false;
     if (outermost->count == outermost->capacity) {
-        outermost->capacity = outermost->capacity ? 2 * outermost->capacity : 8;
-        outermost->deferred = static_cast<tevWord *>(
-            tev::memRealloc(outermost->deferred, outermost->capacity * sizeof(tevWord)));
+        // The record changes only once the block is there: an allocator
+        // that throws leaves it as it was.
+        size_t capacity = outermost->capacity ? 2 * outermost->capacity : 8;
+        outermost->deferred = static_cast<tevWord *>(tev::memRealloc(outermost->deferred, capacity * sizeof(tevWord)));
+        outermost->capacity = capacity;
     }
     outermost->deferred[outermost->count++] = obj;
     return true;
@@ -372,6 +374,14 @@ inline bool deferRelease(tevWord container, tevWord obj) {
 // what it unlinks, as under a walk: a search that calls what a client
 // overrides (isSame, compare, a key's dictCompare) opens one, so that the
 // node or entry it stands on stays readable, dead, if the call takes it out.
+//
+// Exceptions: the libraries are exception-neutral. A C++ exception thrown
+// by a client's code under a walk or a search (its callback, an override,
+// the allocator) ends the scope on its way out: the record leaves the
+// thread's list and what it kept is released, as at a normal end. That
+// release runs the kept nodes' and entries' tevUninit; the scope's end is
+// a destructor, so one that throws there stops the program
+// (std::terminate), as a throwing destructor does.
 class DeferScope {
 public:
     explicit DeferScope(tevWord container) : active_{container, activeWalks, nullptr, 0, 0} {
@@ -392,6 +402,44 @@ private:
     }
 
     ActiveWalk active_;
+};
+
+// ---- Cleanups on an exception ---------------------------------------------
+
+// An object the call made for itself (a snapshot, a copy), released when
+// the scope ends, also when a client's exception leaves it; hand() gives
+// it away instead.
+class Temporary {
+public:
+    explicit Temporary(tevWord obj) : obj_(obj) {}
+    ~Temporary() { release(obj_); }
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+    tevWord get() const { return obj_; }
+    tevWord hand() { return std::exchange(obj_, 0); }
+
+private:
+    tevWord obj_;
+};
+
+// Runs undo if the scope is left by an exception (the normal path calls
+// done() first): a step that a client's code interrupts is put back. An
+// undo that adds a member needs the allocator: if that throws as well, the
+// program stops (std::terminate), as for any throw out of a cleanup.
+template <class F>
+class UndoOnThrow {
+public:
+    explicit UndoOnThrow(F undo) : undo_(undo) {}
+    ~UndoOnThrow() {
+        if (armed_) undo_();
+    }
+    UndoOnThrow(const UndoOnThrow &) = delete;
+    UndoOnThrow &operator=(const UndoOnThrow &) = delete;
+    void done() { armed_ = false; }
+
+private:
+    F undo_;
+    bool armed_ = true;
 };
 
 // ---- The Iterator walk -------------------------------------------------

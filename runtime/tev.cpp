@@ -407,25 +407,34 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     if (offset / sizeof(tevWord) - 1 > TEV_MAX_DATA_WORDS) return nullptr;
     size_t instanceSize = alignUp(offset + static_cast<size_t>(d->dataSize), sizeof(tevWord));
 
+    // The blocks made so far go back if the build does not complete: when
+    // it refuses, and when a replacement allocator throws (the lock is
+    // BuildLock's, released by the unwinding too).
+    struct Made {
+        void *at = nullptr, *table = nullptr;
+        ~Made() {
+            if (at) tev::memFree(at);
+            if (table) tev::memFree(table);
+        }
+    } made;
+
     // Overrides are resolved against the ancestors before anything is made.
     long overrideAt[64];
-    long *at = d->overrideCount <= 64 ? overrideAt
-                                      : static_cast<long *>(tev::memAlloc(sizeof(long) * d->overrideCount));
+    long *at = overrideAt;
+    if (d->overrideCount > 64) made.at = at = static_cast<long *>(tev::memAlloc(sizeof(long) * d->overrideCount));
     bool sound = true;
     for (int32_t i = 0; i < d->overrideCount && sound; ++i) {
         at[i] = overriddenIndex(parent, d->overrides[i].method);
         sound = at[i] >= 0;
     }
-    if (!sound) {
-        if (at != overrideAt) tev::memFree(at);
-        return nullptr;
-    }
+    if (!sound) return nullptr;
 
     // The parent's indices (all below first), holes for the classes built
     // since, then the class's own slots.
     uint32_t count = slots ? first + slots : inherited;
     auto *table = static_cast<MethodTable *>(
         tev::memAlloc(sizeof(MethodTable) + sizeof(tevProc) * (count ? count : 1)));
+    made.table = table;
     table->count = count;
     table->kind = 0;
     for (uint32_t i = 0; i < inherited; ++i) table->proc[i] = parent->table->proc[i];
@@ -435,9 +444,9 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
         table->proc[first + s - 1] = m ? m->procedure : answerNothing;
     }
     for (int32_t i = 0; i < d->overrideCount; ++i) table->proc[at[i]] = d->overrides[i].procedure;
-    if (at != overrideAt) tev::memFree(at);
 
     ClassRec *c = makeRecord(d, parent);
+    made.table = nullptr;  // the class's from here on
     c->header = classRecOfTEVClass ? classRecOfTEVClass->table : nullptr;
     c->table = table;
     c->firstIndex = first;

@@ -192,7 +192,18 @@ inline tevWord initInstance(const ClassRec *c, void *block) {
         __asm__("" : "+r"(i));
     }
     tevWord obj = reinterpret_cast<tevWord>(w);
-    if (!c->rootInit) c->table->proc[initIndex](obj, 0, 0, 0);
+    if (!c->rootInit) {
+        // A tevInit that throws (the allocator under a library class's, a
+        // client's) makes no instance: the block goes back, no tevUninit runs.
+        struct Unmade {
+            void *block;
+            ~Unmade() {
+                if (block) memFree(block);
+            }
+        } unmade{block};
+        c->table->proc[initIndex](obj, 0, 0, 0);
+        unmade.block = nullptr;
+    }
     return obj;
 }
 inline tevWord makeInstance(const ClassRec *c) {

@@ -86,21 +86,21 @@ int32_t seqFindIndex(tevWord self, tevWord obj) { return indexOf(data(self), obj
 
 tevWord seqCopy(tevWord self) {
     const ArrayData *d = data(self);
-    tevWord copy = KALDO_NEW(Array);
-    Array_seqAlloc(copy, d->slotCount);  // refused without slots: the copy has none
-    for (int32_t i = 0; i < d->slotCount; ++i) Array_seqPut(copy, d->slots[i], i);
-    return copy;
+    kaldo::Temporary copy(KALDO_NEW(Array));  // released if the allocator throws
+    Array_seqAlloc(copy.get(), d->slotCount);  // refused without slots: the copy has none
+    for (int32_t i = 0; i < d->slotCount; ++i) Array_seqPut(copy.get(), d->slots[i], i);
+    return copy.hand();
 }
 
 tevWord seqCopyNAt(tevWord self, int32_t n, int32_t index) {
     const ArrayData *d = data(self);
-    tevWord copy = KALDO_NEW(Array);
-    Array_seqAlloc(copy, n);
+    kaldo::Temporary copy(KALDO_NEW(Array));
+    Array_seqAlloc(copy.get(), n);
     // Copy slot k takes source slot index + k where that slot exists.
     int64_t first = index < 0 ? -int64_t{index} : 0;
     for (int64_t k = first; k < n && index + k < d->slotCount; ++k)
-        Array_seqPut(copy, d->slots[index + k], static_cast<int32_t>(k));
-    return copy;
+        Array_seqPut(copy.get(), d->slots[index + k], static_cast<int32_t>(k));
+    return copy.hand();
 }
 
 void seqClear(tevWord self) { releaseAll(data(self)); }

@@ -369,8 +369,8 @@ tevWord copyKey(tevWord key) {
 // Files member m of the walked dictionary in target under a copy of the key
 // of the walk's current entry; a refused or uncopyable pair is dropped.
 void fileCopy(tevWord target, kaldo::Walk &w, tevWord m) {
-    tevWord key = copyKey(entry::key(w.token()));
-    if (key && !Dictionary_dictAdd(target, key, m)) kaldo::release(key);
+    kaldo::Temporary key(copyKey(entry::key(w.token())));  // also if the key's hash or dictCompare throws
+    if (key.get() && Dictionary_dictAdd(target, key.get(), m)) key.hand();
 }
 
 int32_t dictPour(tevWord self, tevWord source) {

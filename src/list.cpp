@@ -54,28 +54,28 @@ tevWord heldAt(tevWord self, tevWord t, [[maybe_unused]] const char *method) {
 
 // A temporary List holding self's members as a walk yields them. Adding a
 // list to itself walks this instead, so the walk never meets the members it
-// adds; the caller releases it.
+// adds; the caller releases it (kaldo::Temporary).
 tevWord snapshotOf(tevWord self) {
-    tevWord snapshot = KALDO_NEW(List);
-    List_seqAddAllLast(snapshot, self);
-    return snapshot;
+    kaldo::Temporary snapshot(KALDO_NEW(List));
+    List_seqAddAllLast(snapshot.get(), self);
+    return snapshot.hand();
 }
 
 // Calls add(m) for each member that a walk of `other` yields; when other is
 // the receiver itself, for each member it held before the call.
 template <class Add>
 void eachMemberOf(tevWord self, tevWord other, Add add) {
-    tevWord snapshot = other == self ? snapshotOf(self) : 0;
-    for (kaldo::Walk w(snapshot ? snapshot : other); tevWord m = w.next();) add(m);
-    kaldo::release(snapshot);
+    kaldo::Temporary snapshot(other == self ? snapshotOf(self) : 0);
+    for (kaldo::Walk w(snapshot.get() ? snapshot.get() : other); tevWord m = w.next();) add(m);
 }
 
 // ---- Set-up and taking apart -------------------------------------------
 
 void tevInit(tevWord self) {
     ListData *d = data(self);
-    d->tailLink = KALDO_NEW(contLink);
+    kaldo::Temporary tailLink(KALDO_NEW(contLink));  // released if the allocator throws
     d->headLink = KALDO_NEW(contLink);
+    d->tailLink = tailLink.hand();
     KALDO_OWN(d->tailLink, self);
     KALDO_OWN(d->headLink, self);
     link::setLink(d->headLink, 0, d->tailLink, 0);
@@ -359,18 +359,18 @@ tevWord removeAndStep(tevWord self, tevWord token) {
 // A new plain List with up to n members from node `from` on, going towards
 // the tail (or the head, adding each in front), never past an end node.
 tevWord copyRun(tevWord self, tevWord from, int64_t n, bool backwards) {
-    tevWord copy = KALDO_NEW(List);
+    kaldo::Temporary copy(KALDO_NEW(List));  // released if the allocator throws
     for (tevWord node = from; n > 0 && !isEndNode(self, node); --n) {
         tevWord m = link::current(node);
         if (backwards) {
-            List_seqAddFirst(copy, m);
+            List_seqAddFirst(copy.get(), m);
             node = link::previous(node);
         } else {
-            List_seqAddLast(copy, m);
+            List_seqAddLast(copy.get(), m);
             node = link::next(node);
         }
     }
-    return copy;
+    return copy.hand();
 }
 
 tevWord seqCopy(tevWord self) { return copyRun(self, link::next(head(self)), INT64_MAX, false); }
@@ -414,16 +414,24 @@ tevWord seqAt(tevWord self, int32_t position) {
 }
 
 // Rebuilds the list through a temporary copy: every member gets a new node,
-// so every token given out before is dead afterwards.
+// so every token given out before is dead afterwards. A member leaves the
+// copy once it is added: if the allocator throws meanwhile, what the copy
+// still holds goes back at the end of the list.
 void seqReverse(tevWord self) {
     int32_t n = kupContainer_count(self);
     if (n < 2) return;
-    tevWord copy = Sequence_seqCopy(self);
-    if (!copy) return;
+    kaldo::Temporary copy(Sequence_seqCopy(self));
+    if (!copy.get()) return;
     while (List_seqRemoveFirst(self)) {
     }
-    for (int32_t i = 0; i < n; ++i) List_seqAddFirst(self, List_seqRemoveFirst(copy));
-    kaldo::release(copy);
+    kaldo::UndoOnThrow putBack([&] {
+        while (tevWord m = List_seqRemoveFirst(copy.get())) List_seqAddLast(self, m);
+    });
+    for (int32_t i = 0; i < n; ++i) {
+        List_seqAddFirst(self, link::current(link::next(head(copy.get()))));
+        List_seqRemoveFirst(copy.get());
+    }
+    putBack.done();
 }
 
 // ---- Bulk operations ---------------------------------------------------------
@@ -522,10 +530,9 @@ void seqPurge(tevWord self, kaldoTestFn test) {
 void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
     KALDO_CHECK(kaldo::checked::released(target), self, "seqCollect", target);
     if (!test || !tevIsA(target, ListClassData[0])) return;
-    tevWord snapshot = target == self ? snapshotOf(self) : 0;
-    for (kaldo::Walk w(snapshot ? snapshot : self); tevWord m = w.next();)
+    kaldo::Temporary snapshot(target == self ? snapshotOf(self) : 0);
+    for (kaldo::Walk w(snapshot.get() ? snapshot.get() : self); tevWord m = w.next();)
         if (test(m) && !link::isDead(w.token())) List_seqAddLast(target, m);
-    kaldo::release(snapshot);
 }
 
 constexpr std::array methods{

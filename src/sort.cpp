@@ -29,11 +29,9 @@ tevWord seqAdd(tevWord self, tevWord obj) {
 
 tevWord seqAddAll(tevWord self, tevWord other) {
     if (other == self) {  // walk what it held before the call
-        tevWord snapshot = KALDO_NEW(List);
-        List_seqAddAllLast(snapshot, self);
-        tevWord last = SortedList_seqAddAll(self, snapshot);
-        kaldo::release(snapshot);
-        return last;
+        kaldo::Temporary snapshot(KALDO_NEW(List));
+        List_seqAddAllLast(snapshot.get(), self);
+        return SortedList_seqAddAll(self, snapshot.get());
     }
     tevWord last = 0;
     for (kaldo::Walk w(other); tevWord m = w.next();) last = SortedList_seqAdd(self, m);
@@ -63,7 +61,10 @@ void seqSort(tevWord self) {
         if (movesLeft < 0) movesLeft = kupContainer_count(self);
         if (movesLeft-- == 0) return;
         List_seqDelete(self, b);
+        // A compare that throws in seqAdd: y goes back, at the end.
+        kaldo::UndoOnThrow putBack([&] { List_seqAddLast(self, y); });
         SortedList_seqAdd(self, y);
+        putBack.done();
     }
 }
 

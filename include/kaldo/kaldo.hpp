@@ -8,6 +8,10 @@
  * compiles to the same method-entry call a C client makes, and an override
  * in a client subclass is reached as it is from C.
  *
+ * @par Exceptions
+ * A callable, or T's operator or method, may throw: the exception reaches
+ * the caller with every container consistent (README, "Exceptions").
+ *
  * @par Handles
  * - A typed class (`kaldo::Array<>`, `kaldo::Set<M>`, ...) is a non-owning
  *   reference: one word, copyable, never releases anything.

@@ -56,6 +56,20 @@
  * by one thread at a time, as with the C++ standard containers. A
  * replacement allocator must be safe to call from several threads at once
  * and must neither build classes nor fork.
+ *
+ * Exceptions. Both libraries are exception-neutral: a C++ exception thrown
+ * by a client's code that they call (an override, a callback, a
+ * replacement allocator throwing std::bad_alloc) passes through them to the
+ * caller, and on its way every container is left consistent (what was taken
+ * out or released stays so, nothing is released twice, no member is lost),
+ * no walk or search of the thread is left open, the build lock is free and
+ * no block is left behind; a build or an add that throws made nothing and
+ * took nothing over. tevInit and tevUninit must not throw, as a
+ * constructor or destructor in a container must not: a tevInit that throws
+ * makes no instance (its block goes back, no tevUninit runs), and one that
+ * throws where the library releases at the end of a walk or search stops
+ * the program (std::terminate). A C client that leaves a callback with
+ * longjmp skips those cleanups: undefined.
  */
 #ifndef KALDO_TEV_H
 #define KALDO_TEV_H
