@@ -402,6 +402,13 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
     auto takeOut = [self, &record](Row &r, tevWord token) {
         record.takeOut(r, [&] { return Dictionary_dictRemove(self, entry::key(token)); });
     };
+    auto finish = [&] {
+        record.sweep(self, takeOut);
+        record.releaseSelected();
+    };
+    // A test that throws leaves the purge finished as far as it went: what
+    // it selected is taken out everywhere and released once.
+    kaldo::UndoOnThrow finishOnThrow(finish);
     {
         kaldo::Walk w(self);
         for (tevWord m = w.next(); m; m = w.next()) {
@@ -413,8 +420,8 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
             takeOut(r, w.token());
         }
     }
-    record.sweep(self, takeOut);
-    record.releaseSelected();
+    finishOnThrow.done();
+    finish();
 }
 
 void dictCollect(tevWord self, kaldoTestFn fn, tevWord target) {

@@ -493,8 +493,17 @@ void seqPurge(tevWord self, kaldoTestFn test) {
         record.takeOut(r, [&] { return List_seqDelete(self, token); });
     };
     uint32_t madeBefore = nodesMade;
-    bool filing = false;  // the test filed something: a selected object may stand again
-    bool stoppedAtZero;   // at a member 0: places after it were neither counted nor met
+    bool filing = false;        // the test filed something: a selected object may stand again
+    bool stoppedAtZero = true;  // at a member 0 (or a throw): places after it were not met
+    auto finish = [&] {
+        bool unmet = stoppedAtZero || filing || nodesMade != madeBefore;  // places the walk may not have met
+        if (unmet) record.rowsForSelected();
+        if (unmet || record.placesLeft()) record.sweep(self, takeOut);
+        record.releaseSelected();
+    };
+    // A test that throws leaves the purge finished as far as it went: what
+    // it selected is taken out everywhere and released once.
+    kaldo::UndoOnThrow finishOnThrow(finish);
     {
         kaldo::Walk w(self);
         for (tevWord m = w.next(); m; m = w.next()) {
@@ -519,10 +528,8 @@ void seqPurge(tevWord self, kaldoTestFn test) {
         }
         stoppedAtZero = w.token() != 0;
     }
-    bool unmet = stoppedAtZero || filing || nodesMade != madeBefore;  // places the walk may not have met
-    if (unmet) record.rowsForSelected();
-    if (unmet || record.placesLeft()) record.sweep(self, takeOut);
-    record.releaseSelected();
+    finishOnThrow.done();
+    finish();
 }
 
 // Only a List (or below) has seqAddLast; any other target is left alone.
