@@ -1,5 +1,6 @@
-// The two names that unwind tables refer to, for a library that links only
-// the C library (x86 ELF).
+// The names that unwind tables and their landing pads refer to, for a
+// library that links only the C library (ELF targets that unwind by DWARF
+// tables: x86, aarch64, s390x).
 //
 // Both libraries are compiled with exceptions so that a C++ exception from
 // a client's code (a callback, an override, a replacement allocator) runs
@@ -14,7 +15,7 @@
 //
 // Compiled into each library (the names are hidden, one copy per library).
 
-#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__s390x__))
 
 #include <dlfcn.h>
 
@@ -69,11 +70,11 @@ __attribute__((visibility("hidden"), noreturn)) void _Unwind_Resume(UnwindExcept
     __builtin_unreachable();
 }
 
-#if defined(__clang__)
-// Clang ends a noexcept region that an exception reaches with a call of
-// __clang_call_terminate, which takes the exception (__cxa_begin_catch) and
-// calls std::terminate: the same names, forwarded the same way. An
-// exception in flight means the C++ run time is there.
+// An exception that reaches a noexcept region (a destructor) ends the
+// program: GCC's landing pad there calls std::terminate, clang's
+// __clang_call_terminate takes the exception (__cxa_begin_catch) first.
+// The same names, forwarded the same way; an exception in flight means the
+// C++ run time is there.
 __attribute__((visibility("hidden"))) void *__cxa_begin_catch(void *e) noexcept {
     BeginCatch f = processOwn(beginCatch, "__cxa_begin_catch");
     return f ? f(e) : e;
@@ -84,7 +85,6 @@ void kaldoTerminate() noexcept {
     if (Terminate f = processOwn(terminate, "_ZSt9terminatev")) f();
     std::abort();
 }
-#endif
 
 }  // extern "C"
 
