@@ -349,3 +349,55 @@ TEST_F(StdTest, ObjectsAndContainersAreWrittenAndHashed) {
 }
 
 }  // namespace
+
+namespace {
+
+// StringMap: keys of any bytes, found by a borrowed probe, spread over the
+// table; its keys are its own, its members are not.
+TEST_F(StdTest, StringMapKeysHashWellAndAreItsOwn) {
+    kaldo::StringMap<V>::make(1).find("");  // this thread's probe key lives as long as the thread
+    adoptPermanentBlocks();
+    auto map = kaldo::StringMap<V>::make(1009);
+    auto m = vals({1, 2, 3});
+    std::string raw("a\0b", 3), longKey(100, 'x');
+    EXPECT_TRUE(map.add(raw, m[0]));
+    EXPECT_TRUE(map.add(longKey, m[1]));
+    EXPECT_FALSE(map.add(std::string_view(longKey), m[2]));  // the key is there
+    EXPECT_FALSE(map.add("null", V()));
+    std::string buf("a\0bc", 4);
+    EXPECT_EQ(map.find(std::string_view(buf).substr(0, 3)), m[0]);  // not terminated there
+    EXPECT_FALSE(map.find("a"));
+    EXPECT_EQ(map.count(), 2);
+    std::map<std::string, int> seen;
+    for (auto [key, v] : map.items()) seen[std::string(key)] = v->n;
+    EXPECT_EQ(seen, (std::map<std::string, int>{{raw, 1}, {longKey, 2}}));
+    EXPECT_EQ(map.remove(raw), m[0]);
+    EXPECT_FALSE(map.remove(raw));
+    m[1].release();
+    EXPECT_TRUE(map.erase(longKey));
+    EXPECT_EQ(destroyed()[1], 1);
+    EXPECT_TRUE(map.empty());
+
+    // 8-letter keys of the same letters, which a byte sum puts in one
+    // bucket, fill the table as random hashing would (about 1 - 1/e).
+    auto chars = kaldo::CharDictionary<V>::make();
+    chars.setBucketCount(1009);
+    std::string word = "abcdefgh";
+    int n = 0;
+    do {
+        map.add(word, m[2]);
+        chars.add(word, m[2]);
+    } while (++n < 1009 && std::next_permutation(word.begin(), word.end()));
+    auto used = [](const kaldo::Dictionary<V> &d) {
+        const Token *b = reinterpret_cast<const Token *>(*d.bucketArray());
+        return std::count_if(b, b + d.capacity(), [](Token e) { return e != 0; });
+    };
+    EXPECT_GT(used(map), 1009 * 55 / 100);
+    EXPECT_EQ(used(chars), 1);
+    EXPECT_EQ(map.find(word), m[2]);
+    map.removeAll();
+    chars.removeAll();
+    EXPECT_EQ(destroyed()[2], 0);
+}
+
+}  // namespace
