@@ -158,6 +158,7 @@ inline constexpr bool handleNamesFree =
     NameFree_adopt<T>::value && NameFree_release<T>::value && NameFree_ref<T>::value;
 
 }  // namespace detail
+/** @endcond */
 
 // The class object of a library class, built (with its ancestors) on first
 // use from any thread: read with acquire ordering, as the runtime publishes it.
@@ -169,7 +170,6 @@ inline constexpr bool handleNamesFree =
     }                                                                              \
     /** A new instance, owned by the handle. */                                    \
     static Owned<Self> make() { return Owned<Self>::adopt(TEVClass_tevNew(classObject())); }
-/** @endcond */
 
 /**
  * A non-owning reference to any object: the word and the runtime's
@@ -365,6 +365,7 @@ template <class M> auto arrow(const M &m) noexcept {
 }
 
 }  // namespace detail
+/** @endcond */
 
 // forEach with a C++ callable, over the library's apply.
 #define KALDO_FOR_EACH(Apply)                                                                  \
@@ -385,7 +386,6 @@ template <class M> auto arrow(const M &m) noexcept {
         detail::Callback<M, F> c(f);                                                           \
         Collect(this->w_, &detail::Callback<M, F>::test, target.get());                        \
     }
-/** @endcond */
 
 /** @cond detail */
 namespace detail {
@@ -757,7 +757,6 @@ public:
     int32_t indexOf(const M &obj) const { return Array_seqFindIndex(this->w_, obj.get()); } ///< seqFindIndex
 };
 
-/** @cond detail */
 // make({a, b, c}): a new container holding the members, added in order.
 #define KALDO_MAKE_FROM_LIST(Self, Add)                                                         \
     /** A new instance holding members, added in order (Add). */                              \
@@ -766,7 +765,6 @@ public:
         for (const M &m : members) c.Add(m);                                                    \
         return c;                                                                               \
     }
-/** @endcond */
 
 /**
  * List (list.h): a doubly linked sequence, positions from 1. The list
@@ -1071,7 +1069,6 @@ public:
     Items<M, Key, detail::keyObjectAt> items() const { return Items<M, Key, detail::keyObjectAt>(*this); }
 };
 
-/** @cond detail */
 // The class object and typed methods of a string-keyed and of an
 // integer-keyed dictionary below Base.
 #define KALDO_TYPED_KEYS(Cls, KeyArg, KeyType, KeyOf, Add, Remove, Find)                       \
@@ -1098,7 +1095,6 @@ public:
     KeyType keyAt(const Cursor<M, false> &c) const { return KeyOf(c.token()); }               \
     /** Key and member together: `for (auto [key, m] : d.items())`. */                        \
     Items<M, KeyType, KeyOf> items() const { return Items<M, KeyType, KeyOf>(*this); }
-/** @endcond */
 
 /**
  * CharDictionary (dictchar.h): keyed by strings; the dictionary makes and
@@ -1451,6 +1447,9 @@ struct ContainerKind {
 };
 #undef KALDO_TOKEN_PROTOCOL
 
+}  // namespace detail
+/** @endcond */
+
 // What the views of a client class share: class object, make, and T.
 #define KALDO_CPP_VIEW(Self, Class)                                                            \
     /** The class object (built on first use). */                                              \
@@ -1463,9 +1462,6 @@ struct ContainerKind {
     T &operator*() const { return *Class::object(this->w_); }                                  \
     /** The T of the instance, for its members. */                                             \
     T *operator->() const { return Class::object(this->w_); }
-
-}  // namespace detail
-/** @endcond */
 
 /**
  * A member class made from the C++ type T: a contObject subclass whose
