@@ -21,7 +21,7 @@ struct Handle : kaldo::Object {
     static kaldo::Word classObject() { return 0; }
     void release() {}
 };
-kaldo::Owned<kaldo::List<>> makeList() { return kaldo::List<>::make(); }
+[[maybe_unused]] kaldo::Owned<kaldo::List<>> makeList() { return kaldo::List<>::make(); }
 }  // namespace
 
 int main() {
