@@ -401,3 +401,34 @@ TEST_F(StdTest, StringMapKeysHashWellAndAreItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The faces of the library's helper classes: contLink, dictObject (an
+// entry, also its dictionary's token) and contObject.
+TEST_F(StdTest, HelperClassesHaveTheirFaces) {
+    auto m = vals({4});
+    auto a = kaldo::Link::make(), b = kaldo::Link::make();
+    a.set(kaldo::Link(), b, m[0]);
+    b.setPrevious(a);
+    b.setCurrent(m[0]);
+    EXPECT_EQ(a.next(), b);
+    EXPECT_EQ(b.previous(), a);
+    EXPECT_FALSE(a.previous());
+    EXPECT_EQ(V(b.current().get()), m[0]);
+
+    auto dict = kaldo::IntDictionary<V>::make();
+    dict.add(9, m[0]);
+    kaldo::Entry<V> e = dict.entryAt(dict.next(0));
+    EXPECT_TRUE(e.is<kaldo::Entry<V>>());
+    EXPECT_EQ(e.member(), m[0]);
+    EXPECT_EQ(kaldo::IntKey(e.key().get()).value(), 9);
+    EXPECT_FALSE(e.next());
+
+    kaldo::ContObject c = m[0];
+    EXPECT_TRUE(c.is<kaldo::ContObject>());
+    EXPECT_TRUE(c.isSame(V::make(4, 10)));
+    EXPECT_EQ(c.compare(V::make(5, 11)), -1);
+}
+
+}  // namespace
