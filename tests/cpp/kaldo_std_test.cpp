@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 #if __cplusplus >= 202002L
@@ -398,6 +399,27 @@ TEST_F(StdTest, StringMapKeysHashWellAndAreItsOwn) {
     map.removeAll();
     chars.removeAll();
     EXPECT_EQ(destroyed()[2], 0);
+}
+
+// Lookups from several threads at once: each borrows its own probe key,
+// released when the thread ends.
+TEST_F(StdTest, StringMapLookupsFromThreadsEachUseTheirOwnProbe) {
+    auto m = vals({0, 1, 2, 3});
+    auto map = kaldo::StringMap<V>::make(101);
+    for (int i = 0; i < 4; ++i) map.add("key" + std::to_string(i), m[i]);
+    int wrong[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2000; ++round) {
+                int i = (round + t) % 4;
+                V found = map.find("key" + std::to_string(i));
+                wrong[t] += !found || found->n != i;
+            }
+        });
+    for (std::thread &th : threads) th.join();
+    EXPECT_EQ(wrong[0] + wrong[1] + wrong[2] + wrong[3], 0);
+    map.removeAll();
 }
 
 }  // namespace
