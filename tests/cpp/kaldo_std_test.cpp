@@ -62,6 +62,7 @@ protected:
         Fixture::SetUp();
         V::classObject();
         kaldo::Member<Pair>::classObject();
+        kaldo::StringKey::classObject();
         adoptPermanentBlocks();
         destroyed().clear();
     }
