@@ -1559,8 +1559,8 @@ struct StringKeyKind {
     static constexpr int maxOverrides = 2;
     static void buildParent() { dictKeyNewClass(2, 1); }
 
-    // The bucket: the high half of the hash scaled to the table, which
-    // takes every bit into account and needs no division.
+    // The bucket: the high half of the hash (the finish mixes every byte
+    // into it) scaled to the table, with no division.
     template <class T, class S> static Word hash(Word self, Word size, Word, Word) {
         uint64_t h = S::object(self)->hash >> 32;
         return static_cast<Word>((h * static_cast<uint32_t>(size)) >> 32);
