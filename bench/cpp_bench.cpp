@@ -52,4 +52,29 @@ void BM_CppCall_Walk(benchmark::State &state) {
 }
 BENCHMARK(BM_CppCall_Walk);
 
+// An Array of 1000 slots (the array itself in each, emptied before the
+// release), walked once: the C Iterator loop, range-for, and its index loop.
+template <class F> void arrayWalk(benchmark::State &state, F walk) {
+    auto array = kaldo::Array<>::make(walkLength);
+    for (int i = 0; i < walkLength; ++i) Array_seqPut(array.get(), array.get(), i);
+    for (auto _ : state) walk(array.ref());
+    for (int i = 0; i < walkLength; ++i) Array_seqPut(array.get(), 0, i);
+}
+void BM_CCall_ArrayWalk(benchmark::State &state) {
+    arrayWalk(state, [](kaldo::Array<> a) {
+        tevWord it = TEVClass_tevNew(IteratorNewClass(2, 1));
+        Iterator_associate(it, a.get());
+        for (tevWord m = Iterator_next(it); Iterator_getState(it); m = Iterator_next(it))
+            benchmark::DoNotOptimize(m);
+        TEVObject_tevFree(it);
+    });
+}
+BENCHMARK(BM_CCall_ArrayWalk);
+void BM_CppCall_ArrayWalk(benchmark::State &state) {
+    arrayWalk(state, [](kaldo::Array<> a) {
+        for (kaldo::Object m : a) benchmark::DoNotOptimize(m);
+    });
+}
+BENCHMARK(BM_CppCall_ArrayWalk);
+
 }  // namespace

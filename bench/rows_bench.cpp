@@ -4,6 +4,7 @@
 // bench/ratios runs them and prints the table.
 #include <benchmark/benchmark.h>
 #include <glib.h>
+#include <kaldo/kaldo.hpp>
 
 #include <algorithm>
 #include <list>
@@ -366,6 +367,24 @@ void BM_CharDict_GLib(benchmark::State &state) {
     freeObjs(m);
 }
 ROW(CharDict, ->Unit(benchmark::kMillisecond));
+
+// The string-keyed dictionary of the C++ layer on the same workload; its
+// peers are CharDict's, which keep their own copies of the keys too.
+void BM_StringMap_Kaldo(benchmark::State &state) {
+    std::vector<tevWord> m = makeNums(kDictKeys);
+    std::vector<std::string> keys = charKeys(kDictKeys, 24);
+    for (auto _ : state) {
+        auto d = kaldo::StringMap<>::make(kDictBuckets);
+        for (int32_t i = 0; i < kDictKeys; ++i) d.add(keys[i], kaldo::Object(m[i]));
+        for (int pass = 0; pass < 5; ++pass)
+            for (const std::string &k : keys) DoNotOptimize(d.find(k));
+        for (const std::string &k : keys) DoNotOptimize(d.remove(k));
+    }
+    freeNums(m);
+}
+void BM_StringMap_Std(benchmark::State &state) { BM_CharDict_Std(state); }
+void BM_StringMap_GLib(benchmark::State &state) { BM_CharDict_GLib(state); }
+ROW(StringMap, ->Unit(benchmark::kMillisecond));
 
 // ---- Set: 100k rounds of 32 setAdd and 64 isMember -------------------------
 // Each round fills a new set with 32 members and asks 64 other objects, 32

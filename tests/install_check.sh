@@ -23,6 +23,12 @@ for f in "$lib/libtev.so" "$lib/libkaldo.so" "$lib/pkgconfig/kaldo.pc" \
          "$prefix/share/gdb/auto-load$(cd "$lib" && pwd -P)/libkaldo.so.2.1.0-gdb.py"; do
   [ -e "$f" ] || { echo "missing after install: $f"; exit 1; }
 done
+# find_package(KALDO) reads the same package; the HTML reference where
+# Doxygen made it.
+[ -e "$lib/cmake/kaldo/KALDOConfig.cmake" ] || { echo "missing after install: KALDOConfig.cmake"; exit 1; }
+if command -v doxygen >/dev/null; then
+  [ -e "$prefix/share/doc/kaldo/html/index.html" ] || { echo "missing after install: share/doc/kaldo/html"; exit 1; }
+fi
 src=$(dirname "$0")/../examples/walk.c
 export PKG_CONFIG_PATH="$lib/pkgconfig"
 # shellcheck disable=SC2046,SC2086

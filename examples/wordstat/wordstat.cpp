@@ -8,7 +8,7 @@
 // every other byte (bytes above 127 too) separates words. A last line
 // without a newline still counts as a line.
 //
-// The counters are Member<WordCount> objects filed in a CharDictionary by
+// The counters are Member<WordCount> objects filed in a StringMap by
 // word; they belong to this program, which releases them at the end with
 // the dictionary's eraseIf. A SortedList ranks them, keeping only the
 // leaders; the leaders then move out of the dictionary into an Array, which
@@ -105,13 +105,11 @@ private:
 
 class Counts {
 public:
-    // The table never grows, so it is sized from the input once. The key
-    // hash is the byte sum of the word, which short words keep below a few
-    // thousand: more buckets than that would stay empty.
-    explicit Counts(long long inputBytes) {
-        long long buckets = inputBytes < 0 ? 8191 : std::clamp(inputBytes / 32, 101LL, 8191LL);
-        dict_.setBucketCount(static_cast<int32_t>(buckets));
-    }
+    // The table never grows, so it is sized from the input once: about a
+    // distinct word per 32 bytes at most, which the hash spreads over it.
+    explicit Counts(long long inputBytes)
+        : dict_(kaldo::StringMap<Counter>::make(
+              static_cast<int32_t>(inputBytes < 0 ? 65521 : std::clamp(inputBytes / 32, 101LL, 1LL << 20)))) {}
     ~Counts() {
         dict_.eraseIf([](Counter) { return true; });  // the counters are ours
     }
@@ -139,9 +137,8 @@ public:
         std::printf("lines: %lld\nwords: %lld\ndistinct words: %d\n", lines_, words_, distinct);
         std::vector<std::string> ofLength;
         if (length >= 0)
-            dict_.forEach([&](Counter c) {
-                if (c->word.size() == static_cast<size_t>(length)) ofLength.push_back(c->word);
-            });
+            for (auto [word, c] : dict_.items())
+                if (word.size() == static_cast<size_t>(length)) ofLength.emplace_back(word);
 
         std::printf("most frequent:\n");
         kaldo::Owned<kaldo::Array<Counter>> top = leaders(distinct);
@@ -188,7 +185,7 @@ private:
         return top;
     }
 
-    kaldo::Owned<kaldo::CharDictionary<Counter>> dict_ = kaldo::CharDictionary<Counter>::make();
+    kaldo::Owned<kaldo::StringMap<Counter>> dict_;
     std::string word_;
     long long lines_ = 0, words_ = 0;
     char lastByte_ = 0;

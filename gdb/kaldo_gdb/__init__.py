@@ -19,9 +19,9 @@ from . import containers
 from .runtime import Runtime, Unreadable
 
 _HANDLE = re.compile(
-    r"^kaldo::(Object|Container|Iterator|Sequence|Array|List|SortedList|Set|Key|CharKey|IntKey"
-    r"|Entry|Dictionary|CharDictionary|IntDictionary|IdentityDict|ICharDictionary|IIntDictionary"
-    r"|ClientContainer|Member|Owned)(<.*>)?$")
+    r"^kaldo::(Object|ContObject|Container|Iterator|Sequence|Array|List|SortedList|Set|Key|CharKey|IntKey"
+    r"|StringKey|Entry|Link|Dictionary|CharDictionary|IntDictionary|IdentityDict|ICharDictionary"
+    r"|IIntDictionary|StringMap|ClientContainer|Member|Owned)(<.*>)?$")
 
 
 def _handle_kind(type_):

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "destroyed.h"
 #include "harness.h"
 
 // twin_item.cpp has a member type Item in an unnamed namespace, as this file.
@@ -23,11 +24,6 @@ using namespace kaldo::test;
 using kaldo::Object;
 using kaldo::Owned;
 using kaldo::Token;
-
-std::map<int, int> &destroyed() {
-    static std::map<int, int> d;
-    return d;
-}
 
 // A member type with a std::string: same by name, sorted by rank, then name.
 struct Named {
@@ -108,8 +104,8 @@ TEST_F(CppTest, OwnedReleasesOnceAndHandsOwnershipOn) {
     kaldo::Word w = c.release();
     EXPECT_FALSE(c);
     EXPECT_EQ(destroyed()[1], 0);
-    c.reset(w);           // taken back
-    c.reset();            // released here
+    c = Owned<NamedObj>::adopt(w);  // taken back
+    c = nullptr;                    // released here
     EXPECT_EQ(destroyed()[1], 1);
     c = NamedObj::make("d", 3, 2);
     c = NamedObj::make("e", 4, 3);  // assignment releases what it held
@@ -144,9 +140,9 @@ TEST_F(CppTest, StringMemberHeldBySortedListSetAndCharDictionary) {
     EXPECT_FALSE(dict.find("m"));
     EXPECT_EQ(dict.remove("m0"), m[0]);
     EXPECT_EQ(dict.count(), 2);
-    list.reset();
-    set.reset();
-    dict.reset();
+    list = nullptr;
+    set = nullptr;
+    dict = nullptr;
     for (int id = 0; id < 3; ++id) EXPECT_EQ(destroyed()[id], 0) << id;
     m.clear();
     for (int id = 0; id < 3; ++id) EXPECT_EQ(destroyed()[id], 1) << id;
@@ -170,7 +166,7 @@ TEST_F(CppTest, MemberObjectLivesInTheInstance) {
     EXPECT_TRUE(a.isSame(b));
     EXPECT_FALSE(a.isSame(c));
     EXPECT_EQ(c.compare(a), 1);
-    EXPECT_EQ(a.compare(c), 0);
+    EXPECT_EQ(a.compare(c), -1);  // three-way, from operator> both ways
     auto n = Owned<>::adopt(makeNum(4));  // another class is never the same
     EXPECT_FALSE(a.isSame(n));
     EXPECT_EQ(a.compare(n), 0);
@@ -203,9 +199,9 @@ TEST_F(CppTest, TypesOfOneSpellingInTwoFilesGetAClassEach) {
     auto set = kaldo::Set<>::make();
     for (Object o : {Object(a), Object(b), Object(c)}) set.add(o);
     EXPECT_EQ(set.count(), 2);
-    set.reset();
-    b.reset();
-    c.reset();
+    set = nullptr;
+    b = nullptr;
+    c = nullptr;
     EXPECT_EQ(twin::itemsDestroyed(), 2);
 }
 
@@ -289,13 +285,13 @@ TEST_F(CppTest, EraseAndRemoveDuringAWalk) {
     EXPECT_TRUE(spare);
     EXPECT_TRUE(array.put(std::move(spare), 1));
     EXPECT_EQ(destroyed()[31], 1);
-    for (auto a = array.begin(); a != array.end();) a = a->id == 30 ? array.erase(a) : std::move(++a);
+    for (auto a = array.begin(); a != array.end();) a = a->id == 30 ? array.erase(a) : std::next(a);
     EXPECT_EQ(destroyed()[30], 1);
     Owned<NamedObj> taken = array.take(2);
     EXPECT_EQ(taken->id, 32);
     EXPECT_FALSE(array.at(2));
     EXPECT_FALSE(array.at(9));  // outside: null, not -1
-    array.reset();
+    array = nullptr;
     EXPECT_EQ(destroyed()[40], 1);
     EXPECT_EQ(destroyed()[32], 0);
 }
@@ -311,10 +307,9 @@ TEST_F(CppTest, ArrayCopyLeavesTheMembersToTheOriginal) {
         EXPECT_EQ(names(copy), (Names{"a", "b"}));
         auto part = array.copyRange(1, 1);
         EXPECT_EQ(names(part), (Names{"b"}));
-        EXPECT_FALSE(array.copyFirst(1));  // Sequence's answer on an Array
     }
     EXPECT_EQ(destroyed()[0] + destroyed()[1], 0);
-    array.clear();
+    array.eraseAll();
     EXPECT_EQ(destroyed()[0] + destroyed()[1], 2);
 }
 
@@ -333,7 +328,7 @@ TEST_F(CppTest, BulkOperationsTakeCallables) {
     EXPECT_EQ(pairs, 0);
     set.copyIf([](NamedObj a) { return a->rank % 2 == 0; }, other);
     EXPECT_EQ(names(other), (Names{"m1", "m3"}));
-    other.reset();
+    other = nullptr;
     for (int i : {0, 2}) m[i].release();
     set.eraseIf([](NamedObj a) { return a->rank % 2 == 1; });  // releases m0, m2
     EXPECT_EQ(destroyed()[0] + destroyed()[2], 2);
@@ -404,7 +399,7 @@ TEST_F(CppTest, ClientContainerFromACppClass) {
         EXPECT_EQ(set.count(), 3);
 
         m[1].release();
-        for (auto c = vec.begin(); c != vec.end();) c = c->id == 1 ? vec.erase(c) : std::move(++c);
+        for (auto c = vec.begin(); c != vec.end();) c = c->id == 1 ? vec.erase(c) : std::next(c);
         EXPECT_EQ(destroyed()[1], 1);
         EXPECT_EQ(names(vec), (Names{"m0", "m2"}));
         EXPECT_EQ(destroyed()[100], 0);
@@ -466,13 +461,16 @@ TEST_F(CppTest, TypedMethodsKeepTheLibrarysAnswers) {
     EXPECT_TRUE(cd.contains(twin));
     EXPECT_STREQ(id.keyAt(id.begin()), "a");
 
-    // Set::erase releases the object given, after taking out its equal.
+    // Set::erase(probe) takes out and releases the member equal to the
+    // probe; the probe stays the caller's.
     auto set = kaldo::Set<NamedObj>::make();
     set.add(m[0]);
-    set.erase(std::move(twin));
-    EXPECT_EQ(destroyed()[50], 1);
+    m[0].release();
+    EXPECT_TRUE(set.erase(twin));
+    EXPECT_EQ(destroyed()[0], 1);
+    EXPECT_EQ(destroyed()[50], 0);
     EXPECT_TRUE(set.empty());
-    EXPECT_EQ(destroyed()[0], 0);
+    EXPECT_FALSE(set.erase(twin));
 }
 
 }  // namespace

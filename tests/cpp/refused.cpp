@@ -1,0 +1,67 @@
+// Code that must not compile against kaldo.hpp, one case per KALDO_CASE;
+// refused.cmake compiles each case and expects the error it names. The
+// case "accepted" must compile: it shows the harness's flags are right.
+#include <kaldo/kaldo.hpp>
+
+namespace {
+struct NoOrder {
+    int n;
+};
+struct MutableSame {
+    int n;
+    bool isSame(const MutableSame &o) { return n == o.n; }
+};
+struct MutableCompare {
+    int n;
+    bool operator==(const MutableCompare &o) const { return n == o.n; }
+    int compare(const MutableCompare &o) { return n - o.n; }
+};
+struct Handle : kaldo::Object {
+    using Object::Object;
+    static kaldo::Word classObject() { return 0; }
+    void release() {}
+};
+[[maybe_unused]] kaldo::Owned<kaldo::List<>> makeList() { return kaldo::List<>::make(); }
+}  // namespace
+
+int main() {
+#if KALDO_CASE_accepted
+    auto l = kaldo::List<>::make();
+    kaldo::List<> view = l;
+    for (kaldo::Object m : l.reversed()) (void)m;
+    return view.count();
+#elif KALDO_CASE_owned_temporary_as_reference
+    kaldo::List<> l = kaldo::List<>::make();
+    return l.count();
+#elif KALDO_CASE_view_of_temporary
+    for (kaldo::Object m : makeList().reversed()) (void)m;
+#elif KALDO_CASE_items_of_temporary
+    for (auto [k, m] : kaldo::CharDictionary<>::make().items()) (void)k, (void)m;
+#elif KALDO_CASE_const_mutator
+    auto l = kaldo::List<>::make();
+    const kaldo::List<> &view = l;
+    view.pushBack(l);
+#elif KALDO_CASE_handle_name_in_class
+    kaldo::Owned<Handle> h;
+#elif KALDO_CASE_set_of_containers
+    auto s = kaldo::Set<kaldo::List<>>::make();
+#elif KALDO_CASE_sorted_without_order
+    auto s = kaldo::SortedList<kaldo::Member<NoOrder>>::make();
+#elif KALDO_CASE_set_without_equality
+    auto s = kaldo::Set<kaldo::Member<NoOrder>>::make();
+#elif KALDO_CASE_mutable_is_same
+    kaldo::Member<MutableSame>::make();
+#elif KALDO_CASE_mutable_compare
+    kaldo::Member<MutableCompare>::make();
+#elif KALDO_CASE_array_copy_first
+    auto a = kaldo::Array<>::make(2);
+    a.copyFirst(1);
+#elif KALDO_CASE_array_erase_if
+    auto a = kaldo::Array<>::make(2);
+    a.eraseIf([](kaldo::Object) { return true; });
+#elif KALDO_CASE_list_clear
+    auto l = kaldo::List<>::make();
+    l.clear();
+#endif
+    return 0;
+}
