@@ -109,12 +109,14 @@ for out in "$prefix/live.out" "$prefix/core.out"; do
   expect "$out" key "^dictKeyChar $A \"member key\"$"
   expect "$out" released "^<(released Point|not an object:) $A>$"
   expect "$out" foreign "^<not an object: $A>$"
-  expect "$out" first "^$P = \{x = 1, y = 10\}$"
+  # T as gdb prints it; clang's debug information names T's static members too
+  T='\{(static kaldoClassName = [^,]*, )?x = 1, y = 10\}'
+  expect "$out" first "^$P = $T$"
   expect "$out" classes "^TEVObject +- +0 +[0-9]+ +3$" "^TEVClass +TEVObject " \
     "^List +Sequence +[0-9]+ +[0-9]+ +25$" "^IIntDictionary +IdentityDict " "^Point +contObject +[0-9]+ " \
     "^Box +kupContainer "
   expect "$out" pretty "^\\\$1 = CharDictionary $A: count 2, 101 buckets$" "^  \[\"pear\"\] $P$" \
-    "^\\\$2 = \{x = 1, y = 10\}$" "^\\\$3 = Iterator $A over List $A, at member 1"
+    "^\\\$2 = $T$" "^\\\$3 = Iterator $A over List $A, at member 1"
 done
 expect "$prefix/live.out" limited "^List $A: count 4$" "^  \[1\] $P$" "^  \.\.\.$"
 section "$prefix/live.out" limited | grep -q '\[2\]' && { echo "FAIL: print elements 2 shows a third member"; fail=1; }
