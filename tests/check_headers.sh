@@ -25,11 +25,11 @@ done
 "$cxx" -std=c++17 $strict "$dir/all.cpp" || fail "the headers in C++17"
 
 # Without the GNU built-ins: C11's atomics inline, C99 calls libtev.
-"$cc" -std=c11 -U__GNUC__ -fsyntax-only -I"$inc" "$dir/all.c" || fail "C11 without GNU extensions"
-"$cc" -std=c11 -U__GNUC__ -E -I"$inc" "$dir/all.c" | grep -q '_Atomic tevWord' ||
+"$cc" -std=c11 -U__GNUC__ -U__clang__ -fsyntax-only -I"$inc" "$dir/all.c" || fail "C11 without GNU extensions"
+"$cc" -std=c11 -U__GNUC__ -U__clang__ -E -I"$inc" "$dir/all.c" | grep -q '_Atomic tevWord' ||
   fail "C11 without GNU extensions does not use its atomics"
-"$cc" -std=c99 -U__GNUC__ -fsyntax-only -I"$inc" "$dir/all.c" || fail "C99 without GNU extensions"
-"$cc" -std=c99 -U__GNUC__ -E -I"$inc" "$dir/all.c" | grep -q 'tevAcquireClassObject(ListClassData)' ||
+"$cc" -std=c99 -U__GNUC__ -U__clang__ -fsyntax-only -I"$inc" "$dir/all.c" || fail "C99 without GNU extensions"
+"$cc" -std=c99 -U__GNUC__ -U__clang__ -E -I"$inc" "$dir/all.c" | grep -q 'tevAcquireClassObject(ListClassData)' ||
   fail "C99 without GNU extensions does not call tevAcquireClassObject"
 
 clang=$(command -v clang || command -v clang-14 || true)

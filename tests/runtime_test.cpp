@@ -573,19 +573,28 @@ TEST_F(RuntimeAllocator, AForkDuringABuildLeavesTheChildAbleToBuild) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         letGo = true;
     });
+    // The child answers through a pipe, not its exit status, which
+    // ThreadSanitizer sets when the child ends without the parent's threads.
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
     pid_t child = fork();
     if (child == 0) {
         alarm(10);  // a child left waiting for the lock dies of SIGALRM
-        _exit(tevBuildClass(1, &inChild, 1, 0) != 0 && tevLoadClassObject(childData) != 0 ? 0 : 1);
+        char built = tevBuildClass(1, &inChild, 1, 0) != 0 && tevLoadClassObject(childData) != 0 ? 'y' : 'n';
+        _exit(write(answer[1], &built, 1) == 1 ? 0 : 1);
     }
+    close(answer[1]);
     letGo = true;
     releaser.join();
     builder.join();
     tevMemAlloc = unheldAlloc;
     ASSERT_GT(child, 0);
+    char built = 0;
+    ssize_t got = read(answer[0], &built, 1);
+    close(answer[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    EXPECT_TRUE(got == 1 && built == 'y')
         << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "no class built");
     EXPECT_NE(heldData[0], 0u);
     EXPECT_EQ(childData[0], 0u);  // built in the child only
