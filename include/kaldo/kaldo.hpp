@@ -308,6 +308,46 @@ private:
 
 /** @cond detail */
 namespace detail {
+template <class U> struct IsOwned : std::false_type {};
+template <class T, class R> struct IsOwned<Owned<T, R>> : std::true_type {};
+}  // namespace detail
+/** @endcond */
+
+/**
+ * A member handed to a container that keeps a reference to it and does not
+ * take it over: a List's or SortedList's add, a dictionary's, an Array's
+ * slot assignment. Any reference to an M does, an Owned handle kept by the
+ * caller included; an Owned temporary is refused at compile time, since it
+ * releases the member at the end of the statement and the container would
+ * hold a released object.
+ */
+template <class M> class Filed {
+public:
+    /** A reference to m, which stays the caller's. */
+    Filed(const M &m) noexcept : w_(m.get()) {}
+    /** Anything that converts to an M (a slot of an Array, ...). */
+    template <class U, std::enable_if_t<!detail::IsOwned<U>::value &&
+                                            !std::is_base_of_v<M, std::remove_cv_t<std::remove_reference_t<U>>> &&
+                                            std::is_convertible_v<U &&, M>,
+                                        int> = 0>
+    Filed(U &&u) : w_(static_cast<M>(std::forward<U>(u)).get()) {}
+    /** Refused: an Owned temporary. */
+    template <class U, std::enable_if_t<detail::IsOwned<U>::value, int> = 0>
+    Filed(U &&) noexcept : w_(0) {
+        static_assert(detail::dependentFalse<U>,
+                      "kaldo: this container keeps a reference, not the member: an Owned temporary would release "
+                      "it at the end of the statement; keep the handle (`auto m = M::make(...);`) and pass m");
+    }
+    /** The member's word. */
+    Word get() const noexcept { return w_; }
+    explicit operator bool() const noexcept { return w_ != 0; }
+
+private:
+    Word w_;
+};
+
+/** @cond detail */
+namespace detail {
 
 // A string the library can read: zero-terminated. A const char * and a
 // std::string are passed as they are; a string_view is copied, since its
@@ -623,7 +663,7 @@ public:
     /** The member's own operator-> when it has one (a Member's T). */
     auto operator->() const { return M(*this).operator->(); }
     /** Stores m in the slot (seqPut): nothing is released or taken over. */
-    const Slot &operator=(const M &m) const {
+    const Slot &operator=(Filed<M> m) const {
         Array_seqPut(a_, m.get(), i_);
         return *this;
     }
@@ -782,15 +822,15 @@ public:
     KALDO_MAKE_FROM_LIST(List, pushBack)
 
     // Adding one member: the new member's token, 0 when nothing was added
-    Token pushFront(const M &obj) { return List_seqAddFirst(this->w_, obj.get()); } ///< seqAddFirst
-    Token pushBack(const M &obj) { return List_seqAddLast(this->w_, obj.get()); }   ///< seqAddLast
-    Token insertAfter(const M &obj, const M &existing) {                           ///< seqAddAfter
+    Token pushFront(Filed<M> obj) { return List_seqAddFirst(this->w_, obj.get()); } ///< seqAddFirst
+    Token pushBack(Filed<M> obj) { return List_seqAddLast(this->w_, obj.get()); }   ///< seqAddLast
+    Token insertAfter(Filed<M> obj, const M &existing) {                           ///< seqAddAfter
         return List_seqAddAfter(this->w_, obj.get(), existing.get());
     }
-    Token insertBefore(const M &obj, const M &existing) {                          ///< seqAddBefore
+    Token insertBefore(Filed<M> obj, const M &existing) {                          ///< seqAddBefore
         return List_seqAddBefore(this->w_, obj.get(), existing.get());
     }
-    Token insertAt(const M &obj, int32_t position) { return List_seqAddAt(this->w_, obj.get(), position); } ///< seqAddAt
+    Token insertAt(Filed<M> obj, int32_t position) { return List_seqAddAt(this->w_, obj.get(), position); } ///< seqAddAt
     // Adding every member of another container
     void pushFrontAll(const Object &other) { List_seqAddAllFirst(this->w_, other.get()); } ///< seqAddAllFirst
     void pushBackAll(const Object &other) { List_seqAddAllLast(this->w_, other.get()); }   ///< seqAddAllLast
@@ -814,7 +854,7 @@ public:
     int32_t eraseRange(int32_t n, int32_t position) { return List_seqFreeNAt(this->w_, n, position); } ///< seqFreeNAt
     void eraseAt(int32_t position) { List_seqFreeAt(this->w_, position); }            ///< seqFreeAt
     // By token: headToken() or a member's token
-    Token insertAfterToken(const M &obj, Token t) { return List_seqAddAtToken(this->w_, obj.get(), t); } ///< seqAddAtToken
+    Token insertAfterToken(Filed<M> obj, Token t) { return List_seqAddAtToken(this->w_, obj.get(), t); } ///< seqAddAtToken
     void insertAllAfterToken(const Object &other, Token t) { List_seqAddAllAtToken(this->w_, other.get(), t); } ///< seqAddAllAtToken
     M unlink(Token t) { return M(List_seqDelete(this->w_, t)); }                      ///< seqDelete
     // Copies of a part
@@ -854,7 +894,7 @@ public:
     KALDO_LIBRARY_CLASS(SortedList, SortedList)
     KALDO_MAKE_FROM_LIST(SortedList, add)
 
-    Token add(const M &obj) { return SortedList_seqAdd(this->w_, obj.get()); }           ///< seqAdd
+    Token add(Filed<M> obj) { return SortedList_seqAdd(this->w_, obj.get()); }           ///< seqAdd
     Token addAll(const Object &other) { return SortedList_seqAddAll(this->w_, other.get()); } ///< seqAddAll
     void sort() { SortedList_seqSort(this->w_); }                                      ///< seqSort
 };
@@ -1047,7 +1087,7 @@ public:
         it is added. False (the key stays the caller's) when the key is there
         or obj is null (refused here: the library's answer could not tell). */
     template <class K, class = std::enable_if_t<std::is_base_of_v<Key, K>>>
-    bool add(Owned<K> &&key, const M &obj) {
+    bool add(Owned<K> &&key, Filed<M> obj) {
         if (!obj || Dictionary_dictAdd(this->w_, key.get(), obj.get()) == 0) return false;
         key.release();
         return true;
@@ -1082,7 +1122,7 @@ public:
     using Dictionary<M>::erase;                                                               \
     using Dictionary<M>::find;                                                                \
     /** Files obj under key (a copy of it); false when the key is there. */                   \
-    bool add(KeyArg key, const M &obj) { return Cls##_##Add(this->w_, key, obj.get()) != 0; } \
+    bool add(KeyArg key, Filed<M> obj) { return Cls##_##Add(this->w_, key, obj.get()) != 0; } \
     /** Takes out the member under key, not released (null when none). */                    \
     M remove(KeyArg key) { return M(Cls##_##Remove(this->w_, key)); }                         \
     /** Takes out the member under key and releases it; false when none. */                  \
@@ -1666,7 +1706,7 @@ public:
     using Dictionary<M>::erase;
     using Dictionary<M>::find;
     /** Files obj under a copy of key; false when the key is there or obj is null. */
-    bool add(std::string_view key, const M &obj) { return Dictionary<M>::add(StringKey::make(key), obj); }
+    bool add(std::string_view key, Filed<M> obj) { return Dictionary<M>::add(StringKey::make(key), obj); }
     /** The member under key (null when none). */
     M find(std::string_view key) const { return M(Dictionary_dictFind(this->w_, detail::Probe::with(key))); }
     /** Takes out the member under key, not released (null when none). */

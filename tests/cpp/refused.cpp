@@ -28,6 +28,9 @@ int main() {
 #if KALDO_CASE_accepted
     auto l = kaldo::List<>::make();
     kaldo::List<> view = l;
+    auto member = kaldo::List<>::make();
+    l.pushBack(member);  // an Owned handle that the caller keeps
+    kaldo::CharDictionary<>::make().add("k", member);
     for (kaldo::Object m : l.reversed()) (void)m;
     return view.count();
 #elif KALDO_CASE_owned_temporary_as_reference
@@ -59,6 +62,15 @@ int main() {
 #elif KALDO_CASE_array_erase_if
     auto a = kaldo::Array<>::make(2);
     a.eraseIf([](kaldo::Object) { return true; });
+#elif KALDO_CASE_member_temporary_in_list
+    auto l = kaldo::List<>::make();
+    l.pushBack(kaldo::List<>::make());
+#elif KALDO_CASE_member_temporary_in_slot
+    auto a = kaldo::Array<>::make(1);
+    a[0] = kaldo::List<>::make();
+#elif KALDO_CASE_member_temporary_in_dictionary
+    auto d = kaldo::CharDictionary<>::make();
+    d.add("k", kaldo::List<>::make());
 #elif KALDO_CASE_list_clear
     auto l = kaldo::List<>::make();
     l.clear();
