@@ -751,6 +751,9 @@ void shortThreads(int lifetimes, bool late) {
 }
 
 TEST_F(ThreadEnds, LeaveNoBlockBehind) {
+    // qemu-user keeps memory of its own for every thread it has run, which
+    // the resident set would count.
+    if (kaldo::test::underEmulator()) GTEST_SKIP() << "the emulator's resident set grows per thread";
     for (bool late : {false, true}) {
         SCOPED_TRACE(late ? "first released in a key's destructor" : "released by the thread");
         inChild([late] {
