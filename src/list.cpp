@@ -452,15 +452,21 @@ void seqApply(tevWord self, kaldoApplyFn apply) {
 // The walk's members are read into a temporary array that the filter's
 // passes read.
 void recordRepeats(tevWord self, kaldo::PurgeRecord &record) {
-    tevWord *members = nullptr;
+    struct Block {  // given back on every path, a client's exception included
+        tevWord *p = nullptr;
+        ~Block() {
+            if (p) tev::memFree(p);
+        }
+    } block;
     size_t n = 0, capacity = 0;
     for (kaldo::Walk w(self); tevWord m = w.next();) {
         if (n == capacity) {
             capacity = capacity ? 2 * capacity : 64;
-            members = static_cast<tevWord *>(tev::memRealloc(members, capacity * sizeof(tevWord)));
+            block.p = static_cast<tevWord *>(tev::memRealloc(block.p, capacity * sizeof(tevWord)));
         }
-        members[n++] = m;
+        block.p[n++] = m;
     }
+    tevWord *members = block.p;
     if (n > 1) {
         kaldo::RepeatFilter filter(n);
         bool any = false;
@@ -473,7 +479,6 @@ void recordRepeats(tevWord self, kaldo::PurgeRecord &record) {
         for (size_t i = 0; i < k; ++i)
             if (int32_t places = flagged.find(members[i])->filed; places > 1) record.at(members[i]).filed = places;
     }
-    if (members) tev::memFree(members);
 }
 
 // One object may stand at several places. Each object is tested once, at
