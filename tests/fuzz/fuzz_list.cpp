@@ -406,7 +406,11 @@ struct ListRun {
             if (shared) break;  // the list is not their only holder
             Sequence_seqPurge(l, testFn);
             if (!bad) {
-                expect(seen == v, "members seqPurge tests");
+                // Each object once, at the first place the walk meets it.
+                std::vector<tevWord> once;
+                for (tevWord m : v)
+                    if (std::find(once.begin(), once.end(), m) == once.end()) once.push_back(m);
+                expect(seen == once, "members seqPurge tests");
                 Order kept;
                 for (const Pos &p : nodes)
                     if (std::find(selected.begin(), selected.end(), p.value) == selected.end()) kept.push_back(p);
