@@ -352,20 +352,43 @@ inline thread_local ActiveWalk *activeWalks = nullptr;
 __attribute__((tls_model("initial-exec"), visibility("hidden"))) inline thread_local ActiveWalk *activeWalks = nullptr;
 #endif
 
-// Keeps obj, just unlinked from container, until the outermost walk of
-// container ends; answers false (nothing kept) when none is active.
-inline bool deferRelease(tevWord container, tevWord obj) {
+namespace detail {
+// The outermost active walk of container on this thread, or null.
+inline ActiveWalk *outermostWalk(tevWord container) {
     ActiveWalk *outermost = nullptr;
     for (ActiveWalk *w = activeWalks; w; w = w->outer)
         if (w->container == container) outermost = w;
+    return outermost;
+}
+// Room for n more kept objects in w. The record changes only once the
+// block is there: an allocator that throws leaves it as it was.
+inline void growDeferred(ActiveWalk *w, size_t n) {
+    if (w->capacity - w->count >= n) return;
+    size_t capacity = w->capacity ? w->capacity : 8;
+    while (capacity - w->count < n) capacity *= 2;
+    w->deferred = static_cast<tevWord *>(tev::memRealloc(w->deferred, capacity * sizeof(tevWord)));
+    w->capacity = capacity;
+}
+}  // namespace detail
+
+// Makes room for n objects that container is about to unlink, before it
+// changes anything: the allocator may throw here, and afterwards
+// deferRelease does not allocate, so nothing is ever unlinked and then
+// neither kept nor released (lost, with its member). One thread-local test
+// when no walk is active.
+inline void deferRoom(tevWord container, size_t n) {
+    if (!activeWalks) [[likely]]
+        return;
+    if (ActiveWalk *w = detail::outermostWalk(container)) detail::growDeferred(w, n);
+}
+
+// Keeps obj, just unlinked from container, until the outermost walk of
+// container ends; answers false (nothing kept) when none is active. The
+// caller made room first (deferRoom); without it this may allocate.
+inline bool deferRelease(tevWord container, tevWord obj) {
+    ActiveWalk *outermost = detail::outermostWalk(container);
     if (!outermost) return false;
-    if (outermost->count == outermost->capacity) {
-        // The record changes only once the block is there: an allocator
-        // that throws leaves it as it was.
-        size_t capacity = outermost->capacity ? 2 * outermost->capacity : 8;
-        outermost->deferred = static_cast<tevWord *>(tev::memRealloc(outermost->deferred, capacity * sizeof(tevWord)));
-        outermost->capacity = capacity;
-    }
+    detail::growDeferred(outermost, 1);
     outermost->deferred[outermost->count++] = obj;
     return true;
 }

@@ -115,7 +115,8 @@ void releaseEntry(tevWord entry) {
 }
 
 // The same for an entry self unlinked, kept dead with its key while a walk
-// of self may stand on it (frame.h, deferRelease).
+// of self may stand on it (frame.h, deferRelease). Self made room for both
+// (deferRoom(self, 2)) before unlinking it.
 void retireEntry(tevWord self, tevWord e) {
     if (!kaldo::deferRelease(self, e)) {
         releaseEntry(e);
@@ -194,6 +195,7 @@ tevWord dictRemove(tevWord self, tevWord key) {
         prev = x;
     }
     tevWord next = entry::next(e);
+    kaldo::deferRoom(self, 2);
     if (prev) entry::setNext(prev, next);
     else *head = next;
     tevWord obj = entry::object(e);
@@ -469,6 +471,7 @@ tevWord kaldo::dict::takeOut(tevWord self, tevWord *link) {
     tevWord e = *link;
     EntryData *d = KALDO_DATA(dictObject, EntryData, e);
     if (!d->object) return 0;
+    kaldo::deferRoom(self, 2);
     *link = d->nextEntry;
     tevWord obj = d->object;
     retireEntry(self, e);

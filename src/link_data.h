@@ -40,7 +40,8 @@ inline tevWord liveFrom(tevWord n) {
     return n;
 }
 // Releases node n, just unlinked from container, or keeps it dead until
-// the walk that may stand on it ends.
+// the walk that may stand on it ends. The container made room for it
+// (deferRoom(container, 1)) before unlinking it.
 inline void retire(tevWord container, tevWord n) {
     if (!deferRelease(container, n)) {
         release(n);

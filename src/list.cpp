@@ -132,6 +132,7 @@ LinkData *ownLink(tevWord n) { return KALDO_OWN_DATA(contLink, LinkData, n); }
     tevWord p = link::previous(token);
     tevWord s = link::next(token);
     tevWord m = link::current(token);
+    kaldo::deferRoom(self, 1);
     link::setPrevious(s, p);
     link::setNext(p, s);
     link::retire(self, token);
@@ -161,6 +162,7 @@ tevWord seqDelete(tevWord self, tevWord token) {
     LinkData *s = p ? ownLink(t->next) : nullptr;
     if (!s) return unlink(self, token);
     tevWord m = t->current;
+    kaldo::deferRoom(self, 1);
     s->previous = t->previous;
     p->next = t->next;
     link::retire(self, token);

@@ -54,6 +54,7 @@ tevWord setDelete(tevWord self, tevWord token) {
     tevWord before = link::previous(token);
     tevWord after = link::next(token);
     tevWord obj = link::current(token);
+    kaldo::deferRoom(self, 1);
     link::setCurrent(token, 0);
     if (!before) d->firstLink = after;
     else link::setNext(before, after);
@@ -68,6 +69,7 @@ tevWord setRemoveAny(tevWord self) {
     tevWord node = d->firstLink;
     if (!node) return 0;
     tevWord obj = link::current(node);
+    kaldo::deferRoom(self, 1);
     link::setCurrent(node, 0);
     d->firstLink = link::next(node);
     if (!d->firstLink) d->lastLink = 0;

@@ -252,6 +252,16 @@ void dictAddEntry(Ctx &x) {
     arm(From::Alloc, 1);
     x.dict().add(key(9), M(m));
 }
+// A walk's function takes a member out: the node it unlinks is kept until
+// the walk ends, and keeping it is what allocates.
+Word takeOneOut(const Ctx &x);
+template <class Ops>
+void removeUnderWalk(Ctx &x) {
+    Ops(x.c).forEach([&x](M) {
+        arm(From::Alloc, 1);
+        takeOneOut(x);
+    });
+}
 void clientMethod(Ctx &x) {
     auto vec = VecC::make();
     for (int v = 6; v <= 8; ++v) vec->v.push_back(x.member(v));
@@ -281,6 +291,10 @@ const Row rows[] = {
     {"allocator in seqCopy", Kind::List, listCopyNode, 5, 0},
     {"allocator in seqReverse", Kind::List, listReverse, 5, 0},
     {"allocator in dictAdd", Kind::Dict, dictAddEntry, 5, 0},
+    {"allocator keeping a List node a walk's function unlinks", Kind::List, removeUnderWalk<kaldo::List<M>>, 5, 0},
+    {"allocator keeping a Set node a walk's function unlinks", Kind::Set, removeUnderWalk<kaldo::Set<M>>, 5, 0},
+    {"allocator keeping a dictionary entry a walk's function unlinks", Kind::Dict,
+     removeUnderWalk<kaldo::Dictionary<M>>, 5, 0},
     {"C++ container's valueAt in seqAddAllLast", Kind::List, clientMethod, 7, 0},
 };
 
