@@ -138,6 +138,14 @@ inline tevWord classObject(const tevWord *classData, NewClassFn newClass) {
     return cls ? cls : newClass(2, 1);
 }
 
+// A NewClass on a built class of ours: its own table says it is built, and
+// the version asked is judged by the one it was built as, this description's
+// (the runtime's rule: major 0 takes any; otherwise the same major and a
+// minor no newer). No look-up by name, no call per ancestor.
+inline tevWord builtClass(tevWord cls, const tevClassDescription &d, int32_t major, int32_t minor) {
+    return major == 0 || (major == d.majorVersion && minor <= d.minorVersion) ? cls : 0;
+}
+
 inline bool isExactly(tevWord obj, uint32_t kind);
 
 // A class object is exactly TEVClass, whose tevNew is the runtime's: its
@@ -554,9 +562,11 @@ inline bool builtNeeds(std::initializer_list<NewClassFn> needs) {
         static_cast<int32_t>((Methods).size()), kaldo::first(Methods),                         \
         static_cast<int32_t>((Overrides).size()), kaldo::first(Overrides)};                    \
     KALDO_EXPORT tevWord Cls##NewClass(int32_t major, int32_t minor) {                         \
+        if (tevWord built = tevLoadClassObject(Cls##ClassData)) [[likely]]                     \
+            return kaldo::builtClass(built, Cls##Description, major, minor);                   \
         if constexpr (kaldo::isRoot(#Parent)) TEVObjectNewClass(1, 4);                         \
         else Parent##NewClass(2, 1);                                                           \
-        if (!tevLoadClassObject(Cls##ClassData) && !kaldo::builtNeeds({__VA_ARGS__})) return 0; \
+        if (!kaldo::builtNeeds({__VA_ARGS__})) return 0;                                        \
         static_assert(kaldo::classRow(#Cls).words == (DataWords), "classes.tab's words");     \
         tevWord cls = kaldo::checkedLayout(tevBuildClass(1, &Cls##Description, major, minor),  \
                                            kaldo::dataOffset(#Cls), #Cls);                     \
