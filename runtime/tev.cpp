@@ -22,11 +22,14 @@
 // released.
 //
 // Threads. Classes are built under one lock, each exactly once. A build
-// fills the class's record and tables, then publishes ClassData[0] with
-// release ordering, then enters the class in the registry (a hash index by
-// name); so a thread that sees a class object (an acquire load) or finds
-// the class sees it complete, and a built class is found without the lock,
-// in time that does not grow with the number of classes. The two roots are
+// fills the class's record and tables, enters the class in the registry (a
+// hash index by name), then publishes ClassData[0] with release ordering:
+// so a thread that sees a class object (an acquire load) sees it complete
+// and finds it by name. One found by name before its ClassData[0] is set
+// (the instant between the two stores) is answered only after the lock,
+// held by its builder, is free: a class found is a class published. So a
+// built class is found without the lock, in time that does not grow with
+// the number of classes. The two roots are
 // published together, once both are complete: a class object's header is
 // TEVClass's table, and making an instance calls TEVClass's tevNew. Nothing
 // of a built class ever changes again but its table's kind (tevimpl.h),
@@ -156,13 +159,23 @@ NameIndex *registryWithRoom() {
     return grown;
 }
 
-// Makes the complete class c of d visible (under the build lock): its class
-// object first, with release ordering after its record and tables, then its
-// place in the registry.
+// Makes the complete class c of d visible (under the build lock): its place
+// in the registry, then its class object with release ordering after its
+// record and tables, then the mark that a reader by name waits for.
 void publish(const tevClassDescription *d, ClassRec *c) {
     NameIndex *index = registryWithRoom();
-    __atomic_store_n(&d->classData[0], word(c), __ATOMIC_RELEASE);
     enter(index, c);
+    __atomic_store_n(&d->classData[0], word(c), __ATOMIC_RELEASE);
+    __atomic_store_n(&c->published, true, __ATOMIC_RELEASE);
+}
+
+// The class of that name once its ClassData[0] names it. Found between the
+// two stores of publish, it is answered when its builder drops the lock;
+// no client code runs there, so a caller never waits on itself.
+ClassRec *findPublished(const char *name) {
+    ClassRec *c = findClass(name);
+    if (c && !__atomic_load_n(&c->published, __ATOMIC_ACQUIRE)) BuildLock untilBuilt;
+    return c;
 }
 
 // ---- Entries and accessors ---------------------------------------------
@@ -561,7 +574,7 @@ tevWord existingClass(const ClassRec *existing, const tevClassDescription *d, in
 TEV_API tevWord tevBuildClass(int32_t, const tevClassDescription *d, int32_t major, int32_t minor) {
     if (!d || d->layout != 4 || !d->className) return 0;
     // Without the lock: the usual case.
-    if (const ClassRec *existing = findClass(d->className)) return existingClass(existing, d, major, minor);
+    if (const ClassRec *existing = findPublished(d->className)) return existingClass(existing, d, major, minor);
     if (!versionPasses(d->majorVersion, d->minorVersion, major, minor)) return 0;
     BuildLock lock;
     // Built by another thread meanwhile?
@@ -607,7 +620,7 @@ TEV_API tevWord tevAcquireClassObject(const tevWord *classData) {
 }
 
 TEV_API tevWord tevClassFind(const char *name) {
-    ClassRec *c = name ? findClass(name) : nullptr;
+    ClassRec *c = name ? findPublished(name) : nullptr;
     return c ? word(c) : 0;
 }
 

@@ -85,6 +85,7 @@ struct ClassRec {
     uint32_t nameHash;         // of name: the registry's key (tev.cpp)
     int32_t majorVersion;      // the description's it was built from: a
     int32_t minorVersion;      // repeated build is judged by these
+    bool published;            // ClassData[0] names it (atomic access; tev.cpp)
 };
 
 // TEVObject is built first: its slots tevInit, tevUninit and tevFree take

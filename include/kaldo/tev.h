@@ -49,9 +49,10 @@
  * so a thread that sees the class object (tevLoadClassObject, or the answer
  * of a NewClass or tevBuildClass) sees its entries and accessor filled, and
  * everything its use needs: TEVObjectClassData[0] is published after
- * TEVClass is complete. A built class is found without the lock, and
- * calling methods takes none. fork waits for a build in progress on
- * another thread, so the child can build classes.
+ * TEVClass is complete. A class seen so is found by tevClassFind, and one
+ * that tevClassFind answers has its ClassData[0] set. A built class is
+ * found without the lock, and calling methods takes none. fork waits for a
+ * build in progress on another thread, so the child can build classes.
  * Distinct objects in distinct threads need no locking; one object is used
  * by one thread at a time, as with the C++ standard containers. A
  * replacement allocator must be safe to call from several threads at once

@@ -156,6 +156,8 @@ void build(int thread, std::mt19937 &random, bool all) {
         if (all || madeHere(c.name)) order.push_back(&c);
     std::shuffle(order.begin(), order.end(), random);
     for (const ClassRow *c : order) {
+        // A class found by name is published: its ClassData[0] names it.
+        if (tevWord found = tevClassFind(c->name)) CHECK(found == tevLoadClassObject(c->classData));
         tevWord cls = c->newClass(2, 1);
         CHECK(cls != 0);
         CHECK(cls == c->classData[0]);
