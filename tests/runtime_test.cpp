@@ -718,6 +718,17 @@ TEST_F(KeptBlocks, EachThreadKeepsItsOwnBlocks) {
 // comes as late as it can, in a thread-specific key's destructor.
 using ThreadEnds = kaldo::test::Fixture;
 
+// The growth allowed. The checked build's held blocks go back from later
+// threads than the ones that made them, and the allocator pages they pin
+// depend on how the threads were scheduled: up to 4.1 MiB seen on two
+// loaded cores, against under 0.6 MiB without it. A thread that kept its
+// blocks would leave some 135 MiB over the 9,000 threads.
+#if defined(KALDO_CHECKED) && KALDO_CHECKED
+constexpr long allowedGrowthKiB = 16384;
+#else
+constexpr long allowedGrowthKiB = 4096;
+#endif
+
 long residentKiB() {
     long pages = 0, resident = 0;
     if (FILE *f = fopen("/proc/self/statm", "r")) {
@@ -762,8 +773,8 @@ TEST_F(ThreadEnds, LeaveNoBlockBehind) {
             long before = residentKiB();
             shortThreads(9000, late);
             long grown = residentKiB() - before;
-            if (grown > 4096) fprintf(stderr, "resident set grew by %ld KiB\n", grown);
-            check(grown <= 4096, "threads that ended left blocks behind");
+            if (grown > allowedGrowthKiB) fprintf(stderr, "resident set grew by %ld KiB\n", grown);
+            check(grown <= allowedGrowthKiB, "threads that ended left blocks behind");
         });
     }
 }
