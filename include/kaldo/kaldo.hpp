@@ -1134,8 +1134,8 @@ public:
     /** The member under key (null when none). */                                             \
     M find(KeyArg key) const { return M(Cls##_##Find(this->w_, key)); }                       \
     /** The key at a token (the dictionary's own, for a string), asked of the entry there     \
-        (dictGetKey, then the key's getter); the dictionary's own get-key method takes an     \
-        Iterator and is not called, so a subclass's override of it is not reached here. */    \
+        (dictGetKey, then the key's getter). A string dictionary's charDictGetKey takes an    \
+        Iterator and is not called: a subclass's override of it is not reached here. */       \
     KeyType keyAt(Token t) const { return KeyOf(t); }                                         \
     /** The key under a cursor. */                                                            \
     KeyType keyAt(const Cursor<M, false> &c) const { return KeyOf(c.token()); }               \
