@@ -1,0 +1,220 @@
+/**
+ * @file cpp/dictionary.hpp
+ * @brief Part of kaldo.hpp: Entry (dictObject), Items (the key-and-member pairs of a walk), Dictionary
+ * and its typed and identity classes.
+ *
+ * Included by <kaldo/kaldo.hpp>, after the parts before it there;
+ * include that header, not this one.
+ */
+#ifndef KALDO_CPP_DICTIONARY_HPP
+#define KALDO_CPP_DICTIONARY_HPP
+
+#ifndef KALDO_KALDO_HPP
+#error "include <kaldo/kaldo.hpp>: this file is one of its parts"
+#endif
+
+#include <kaldo/cpp/detail.hpp>
+
+namespace kaldo {
+
+/** dictObject (dicto.h): a dictionary entry, which is also its token. */
+template <class M = Object>
+class Entry : public Object {
+public:
+    using Object::Object;
+    KALDO_LIBRARY_CLASS(Entry, dictObject)
+    M member() const { return M(dictObject_dictGetObject(w_)); }  ///< dictGetObject
+    Key key() const { return Key(dictObject_dictGetKey(w_)); }    ///< dictGetKey
+    Entry next() const { return Entry(dictObject_dictGetNext(w_)); } ///< dictGetNext
+};
+
+/**
+ * The pairs of a dictionary's walk: `for (auto [key, m] : d.items())`.
+ * K is the key as the dictionary class gives it (const char *, int32_t, or
+ * Key); both are references into the dictionary.
+ */
+template <class M, class K, K (*KeyOf)(Token)>
+class Items {
+public:
+    /** The cursor of the walk: `*` gives the key and the member. */
+    class iterator
+        : public detail::IteratorTypes<std::pair<K, M>, std::pair<K, M>, std::input_iterator_tag,
+                                       std::forward_iterator_tag> {
+    public:
+        iterator() = default;
+        /** At the position of c. */
+        explicit iterator(Cursor<M, false> c) noexcept : c_(c) {}
+        /** The key and the member here. */
+        std::pair<K, M> operator*() const { return {KeyOf(c_.token()), *c_}; }
+        iterator &operator++() { return ++c_, *this; }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++c_;
+            return before;
+        }
+        /** The entry's token. */
+        Token token() const noexcept { return c_.token(); }
+        friend bool operator==(const iterator &a, const iterator &b) noexcept { return a.c_ == b.c_; }
+        friend bool operator!=(const iterator &a, const iterator &b) noexcept { return a.c_ != b.c_; }
+
+    private:
+        Cursor<M, false> c_;
+    };
+    /** The pairs of dictionary. */
+    explicit Items(const Container<M> &dictionary) noexcept : d_(dictionary) {}
+    iterator begin() const { return iterator(d_.begin()); }           ///< the first entry
+    iterator end() const noexcept { return iterator(d_.end()); }     ///< the end of the walk
+
+private:
+    Container<M> d_;
+};
+
+/** @cond detail */
+namespace detail {
+inline Key keyObjectAt(Token t) { return Key(dictObject_dictGetKey(t)); }
+inline const char *charKeyAt(Token t) { return dictKeyChar_dictGetCharKey(dictObject_dictGetKey(t)); }
+inline int32_t intKeyAt(Token t) { return dictKeyInt_dictGetIntKey(dictObject_dictGetKey(t)); }
+}  // namespace detail
+/** @endcond */
+
+/**
+ * Dictionary (dict.h): members filed under key objects in a fixed table
+ * of buckets. It owns its keys, not its members; erase and eraseIf
+ * release members.
+ */
+template <class M = Object>
+class Dictionary : public Container<M> {
+public:
+    using Container<M>::Container;
+    KALDO_LIBRARY_CLASS(Dictionary, Dictionary)
+    /** A new dictionary of n buckets (dictSetSize; the default table when refused). */
+    static Owned<Dictionary> make(int32_t n) {
+        Owned<Dictionary> d = make();
+        d.setBucketCount(n);
+        return d;
+    }
+
+    // The raw attributes
+    Word *bucketArray() const { return Dictionary_get_a(this->w_); }                       ///< _get_a
+    Word *bucketCountWord() const { return Dictionary_get_hashTableSize(this->w_); }       ///< _get_hashTableSize
+    void setBucketArray(const Word *source) { Dictionary_set_a(this->w_, source); }        ///< _set_a
+    void setBucketCountWord(const Word *source) { Dictionary_set_hashTableSize(this->w_, source); } ///< _set_hashTableSize
+    /** dictSetSize: makes the table of n buckets; false when refused. */
+    bool setBucketCount(int32_t n) { return Dictionary_dictSetSize(this->w_, n) == 0; }
+    /** dictAdd: files obj under key; the dictionary takes the key over when
+        it is added. False (the key stays the caller's) when the key is there
+        or obj is null (refused here: the library's answer could not tell). */
+    template <class K, class = std::enable_if_t<std::is_base_of_v<Key, K>>>
+    bool add(Owned<K> &&key, Filed<M> obj) {
+        if (!obj || Dictionary_dictAdd(this->w_, key.get(), obj.get()) == 0) return false;
+        key.release();
+        return true;
+    }
+    void removeAll() { Dictionary_dictClear(this->w_); }                                   ///< dictClear: members kept, keys released
+    M remove(const Key &key) { return M(Dictionary_dictRemove(this->w_, key.get())); }     ///< dictRemove
+    void erase(const Key &key) { Dictionary_dictRemoveAndFree(this->w_, key.get()); }      ///< dictRemoveAndFree
+    using Container<M>::erase;
+    using Container<M>::remove;
+    M removeAny() { return M(Dictionary_dictRemoveAny(this->w_)); }                         ///< dictRemoveAny
+    M find(const Key &key) const { return M(Dictionary_dictFind(this->w_, key.get())); }   ///< dictFind
+    void insertAll(const Object &source) { Dictionary_dictPour(this->w_, source.get()); }  ///< dictPour
+    // forEach: dictApply, eraseIf: dictPurge (releases), copyIf: dictCollect
+    KALDO_FOR_EACH(Dictionary_dictApply)
+    KALDO_ERASE_COPY_IF(Dictionary_dictPurge, Dictionary_dictCollect)
+    /** The entry at a token (a cursor's token()). */
+    Entry<M> entryAt(Token t) const { return Entry<M>(t); }
+    /** The key object at a token. */
+    Key keyAt(Token t) const { return detail::keyObjectAt(t); }
+    /** The key object under a cursor. */
+    Key keyAt(const Cursor<M, false> &c) const { return keyAt(c.token()); }
+    /** Key and member together: `for (auto [key, m] : d.items())`. */
+    Items<M, Key, detail::keyObjectAt> items() const { return Items<M, Key, detail::keyObjectAt>(*this); }
+};
+
+// The class object and typed methods of a string-keyed and of an
+// integer-keyed dictionary below Base.
+#define KALDO_TYPED_KEYS(Cls, KeyArg, KeyType, KeyOf, Add, Remove, Find)                       \
+    KALDO_LIBRARY_CLASS(Cls, Cls)                                                             \
+    using Dictionary<M>::add;                                                                 \
+    using Dictionary<M>::remove;                                                              \
+    using Dictionary<M>::erase;                                                               \
+    using Dictionary<M>::find;                                                                \
+    /** Files obj under key (a copy of it); false when the key is there. */                   \
+    bool add(KeyArg key, Filed<M> obj) { return Cls##_##Add(this->w_, key, obj.get()) != 0; } \
+    /** Takes out the member under key, not released (null when none). */                    \
+    M remove(KeyArg key) { return M(Cls##_##Remove(this->w_, key)); }                         \
+    /** Takes out the member under key and releases it; false when none. */                  \
+    bool erase(KeyArg key) {                                                                  \
+        Word m = Cls##_##Remove(this->w_, key);                                               \
+        if (m) TEVObject_tevFree(m);                                                          \
+        return m != 0;                                                                        \
+    }                                                                                         \
+    /** The member under key (null when none). */                                             \
+    M find(KeyArg key) const { return M(Cls##_##Find(this->w_, key)); }                       \
+    /** The key at a token (the dictionary's own, for a string), asked of the entry there     \
+        (dictGetKey, then the key's getter). A string dictionary's charDictGetKey takes an    \
+        Iterator and is not called: a subclass's override of it is not reached here. */       \
+    KeyType keyAt(Token t) const { return KeyOf(t); }                                         \
+    /** The key under a cursor. */                                                            \
+    KeyType keyAt(const Cursor<M, false> &c) const { return KeyOf(c.token()); }               \
+    /** Key and member together: `for (auto [key, m] : d.items())`. */                        \
+    Items<M, KeyType, KeyOf> items() const { return Items<M, KeyType, KeyOf>(*this); }
+
+/**
+ * CharDictionary (dictchar.h): keyed by strings; the dictionary makes and
+ * owns the keys. add: charDictAdd (false when the key is there), remove:
+ * charDictRemove, find: charDictFind.
+ *
+ * Its hash is the library's byte sum over a table fixed when the first
+ * member comes in: right for a few thousand short keys of varied letters,
+ * or where C clients share the dictionary. For many keys in C++ use
+ * StringMap, whose keys hash well and whose table is sized for them.
+ */
+template <class M = Object>
+class CharDictionary : public Dictionary<M> {
+public:
+    using Dictionary<M>::Dictionary;
+    KALDO_TYPED_KEYS(CharDictionary, detail::CStr, const char *, detail::charKeyAt, charDictAdd, charDictRemove,
+                     charDictFind)
+};
+
+/**
+ * IntDictionary (dictint.h): keyed by int32_t. add: intDictAdd, remove:
+ * intDictRemove, find: intDictFind.
+ */
+template <class M = Object>
+class IntDictionary : public Dictionary<M> {
+public:
+    using Dictionary<M>::Dictionary;
+    KALDO_TYPED_KEYS(IntDictionary, int32_t, int32_t, detail::intKeyAt, intDictAdd, intDictRemove, intDictFind)
+};
+
+/** IdentityDict (id.h): contains and countOf compare references. */
+template <class M = Object>
+class IdentityDict : public Dictionary<M> {
+public:
+    using Dictionary<M>::Dictionary;
+    KALDO_LIBRARY_CLASS(IdentityDict, IdentityDict)
+};
+
+/** ICharDictionary (idictchr.h): CharDictionary's methods (iCharDict...) on an IdentityDict. */
+template <class M = Object>
+class ICharDictionary : public IdentityDict<M> {
+public:
+    using IdentityDict<M>::IdentityDict;
+    KALDO_TYPED_KEYS(ICharDictionary, detail::CStr, const char *, detail::charKeyAt, iCharDictAdd,
+                     iCharDictRemove, iCharDictFind)
+};
+
+/** IIntDictionary (idictint.h): IntDictionary's methods (iIntDict...) on an IdentityDict. */
+template <class M = Object>
+class IIntDictionary : public IdentityDict<M> {
+public:
+    using IdentityDict<M>::IdentityDict;
+    KALDO_TYPED_KEYS(IIntDictionary, int32_t, int32_t, detail::intKeyAt, iIntDictAdd, iIntDictRemove,
+                     iIntDictFind)
+};
+
+}  // namespace kaldo
+
+#endif  // KALDO_CPP_DICTIONARY_HPP

@@ -1,0 +1,202 @@
+/**
+ * @file cpp/handle.hpp
+ * @brief Part of kaldo.hpp: Object (a non-owning reference), Owned<T> (owns one object), Filed<M> (a
+ * member handed to a container that keeps a reference), and std::hash of Object.
+ *
+ * Included by <kaldo/kaldo.hpp>, after the parts before it there;
+ * include that header, not this one.
+ */
+#ifndef KALDO_CPP_HANDLE_HPP
+#define KALDO_CPP_HANDLE_HPP
+
+#ifndef KALDO_KALDO_HPP
+#error "include <kaldo/kaldo.hpp>: this file is one of its parts"
+#endif
+
+#include <kaldo/cpp/detail.hpp>
+
+namespace kaldo {
+
+/**
+ * A non-owning reference to any object: the word and the runtime's
+ * questions about it. The base of every typed class.
+ */
+class Object {
+public:
+    constexpr Object() noexcept = default;
+    /** A reference to w; nothing is checked or taken over. */
+    constexpr explicit Object(Word w) noexcept : w_(w) {}
+    /** Refused: a reference to an Owned temporary would dangle once the
+        temporary releases the object at the end of the statement. */
+    template <class T, class R>
+    Object(Owned<T, R> &&) noexcept {
+        static_assert(detail::dependentFalse<T>,
+                      "kaldo: a reference made from an Owned temporary dangles once the temporary releases "
+                      "the object at the end of the statement; keep the handle: `auto x = T::make();` "
+                      "(or kaldo::Owned<T> x = ...), then take references from x");
+    }
+    /** The object's word (0 for none). */
+    constexpr Word get() const noexcept { return w_; }
+    constexpr explicit operator bool() const noexcept { return w_ != 0; }
+    /** The object's class object (tevClassOf). */
+    Word classOf() const { return tevClassOf(w_); }
+    /** The name of the object's class, nullptr for none. */
+    const char *className() const { return tevClassName(tevClassOf(w_)); }
+    /** True when the object is an instance of T's class or below it. */
+    template <class T> bool is() const { return w_ && tevIsA(w_, T::classObject()) != 0; }
+    /** A reference of type T to this object when it is one, else a null T. */
+    template <class T> T as() const { return is<T>() ? T(w_) : T(); }
+    /** Same object (the words are equal). */
+    friend constexpr bool operator==(const Object &a, const Object &b) { return a.w_ == b.w_; }
+    /** Not the same object. */
+    friend constexpr bool operator!=(const Object &a, const Object &b) { return a.w_ != b.w_; }
+
+protected:
+    Word w_ = 0;
+};
+
+/** The release rule of Owned: tevFree. */
+struct FreeObject {
+    /** Releases w with tevFree. */
+    static void release(Word w) noexcept { TEVObject_tevFree(w); }
+};
+
+/**
+ * Owns one object and releases it once, when the handle goes or is
+ * assigned. Move-only. Every method of T is called on the handle itself;
+ * it converts to T, a reference that does not own, when it is not a
+ * temporary.
+ *
+ * Why a handle derived from T: a client writes `auto l = List<>::make();
+ * l.pushBack(m);` as with a value. The cost is that the handle's own
+ * operations share the name space of T's methods, so they are few and none
+ * is a name a class uses: `adopt`, `release`, `ref` (and `get`, the same as
+ * T's). There is no `reset`, which Iterator has: `h = nullptr` releases what
+ * the handle holds, `h = Owned<T>::adopt(w)` takes over another word. A T
+ * with a member of one of these names does not compile as an Owned<T>.
+ */
+template <class T = Object, class Release = FreeObject>
+class Owned : public T {
+    static_assert(std::is_base_of_v<Object, T>, "Owned holds a kaldo::Object type");
+    static_assert(detail::handleNamesFree<T>,
+                  "kaldo: T has a member named adopt, release or ref, which Owned<T> would hide: rename it");
+
+public:
+    constexpr Owned() noexcept = default;
+    /** Holds nothing. */
+    constexpr Owned(std::nullptr_t) noexcept {}
+    /** Takes over w, which the caller owned. */
+    static Owned adopt(Word w) noexcept {
+        Owned o;
+        o.w_ = w;
+        return o;
+    }
+    /** Takes over what o held. */
+    Owned(Owned &&o) noexcept : T(o.release()) {}
+    /** From a handle of a class below T. */
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Owned(Owned<U, Release> &&o) noexcept : T(o.release()) {}
+    /** Releases what it held and takes over what o held. */
+    Owned &operator=(Owned &&o) noexcept {
+        if (this != &o) replace(o.release());
+        return *this;
+    }
+    /** Releases what it held; holds nothing after. */
+    Owned &operator=(std::nullptr_t) noexcept {
+        replace(0);
+        return *this;
+    }
+    Owned(const Owned &) = delete;
+    Owned &operator=(const Owned &) = delete;
+    ~Owned() { replace(0); }
+
+    /** Gives up ownership: the word is the caller's now, the handle empty. */
+    Word release() noexcept {
+        Word w = this->w_;
+        this->w_ = 0;
+        return w;
+    }
+    /** A reference to the object, which stays owned here. */
+    T ref() const noexcept { return T(this->w_); }
+
+    /** @cond detail */
+    // The views of a container, refused on a temporary handle: the view
+    // would outlive the container it walks.
+#define KALDO_NO_TEMPORARY_VIEW(View)                                                                \
+    template <class U = T>                                                                           \
+    auto View() const &->decltype(std::declval<const U &>().View()) {                                \
+        return T::View();                                                                            \
+    }                                                                                                \
+    template <class U = T>                                                                           \
+    auto View() const &&->decltype(std::declval<const U &>().View()) {                               \
+        static_assert(detail::dependentFalse<U>,                                                     \
+                      "kaldo: a view of an Owned temporary outlives the container, released at the " \
+                      "end of the statement; keep the handle first: `auto c = ...; for (... : c." #View  \
+                      "())`");                                                                       \
+        return T::View();                                                                            \
+    }
+    KALDO_NO_TEMPORARY_VIEW(reversed)
+    KALDO_NO_TEMPORARY_VIEW(items)
+#undef KALDO_NO_TEMPORARY_VIEW
+    /** @endcond */
+
+private:
+    void replace(Word w) noexcept {
+        Word old = this->w_;
+        this->w_ = w;
+        if (old) Release::release(old);
+    }
+};
+
+/** @cond detail */
+namespace detail {
+template <class U> struct IsOwned : std::false_type {};
+template <class T, class R> struct IsOwned<Owned<T, R>> : std::true_type {};
+}  // namespace detail
+/** @endcond */
+
+/**
+ * A member handed to a container that keeps a reference to it and does not
+ * take it over: a List's or SortedList's add, a dictionary's, an Array's
+ * slot assignment. Any reference to an M does, an Owned handle kept by the
+ * caller included; an Owned temporary is refused at compile time, since it
+ * releases the member at the end of the statement and the container would
+ * hold a released object.
+ */
+template <class M> class Filed {
+public:
+    /** A reference to m, which stays the caller's. */
+    Filed(const M &m) noexcept : w_(m.get()) {}
+    /** Anything that converts to an M (a slot of an Array, ...). */
+    template <class U, std::enable_if_t<!detail::IsOwned<U>::value &&
+                                            !std::is_base_of_v<M, std::remove_cv_t<std::remove_reference_t<U>>> &&
+                                            std::is_convertible_v<U &&, M>,
+                                        int> = 0>
+    Filed(U &&u) : w_(static_cast<M>(std::forward<U>(u)).get()) {}
+    /** Refused: an Owned temporary. */
+    template <class U, std::enable_if_t<detail::IsOwned<U>::value, int> = 0>
+    Filed(U &&) noexcept : w_(0) {
+        static_assert(detail::dependentFalse<U>,
+                      "kaldo: this container keeps a reference, not the member: an Owned temporary would release "
+                      "it at the end of the statement; keep the handle (`auto m = M::make(...);`) and pass m");
+    }
+    /** The member's word. */
+    Word get() const noexcept { return w_; }
+    explicit operator bool() const noexcept { return w_ != 0; }
+
+private:
+    Word w_;
+};
+
+}  // namespace kaldo
+
+/** Hashes an object by its word, as std containers of references need. */
+namespace std {
+template <>
+struct hash<kaldo::Object> {
+    /** The hash of o's word. */
+    std::size_t operator()(const kaldo::Object &o) const noexcept { return std::hash<kaldo::Word>()(o.get()); }
+};
+}  // namespace std
+
+#endif  // KALDO_CPP_HANDLE_HPP
