@@ -15,7 +15,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 lib=$prefix/lib
-[ -d "$lib" ] || lib=$(dirname "$(find "$prefix" -name libkaldo.so | head -n 1)")
+# lib/<multiarch triplet> on Debian, lib64 elsewhere: where libkaldo.so is.
+[ -e "$lib/libkaldo.so" ] || lib=$(dirname "$(find "$prefix" -name libkaldo.so | head -n 1)")
 for f in "$lib/libtev.so" "$lib/libkaldo.so" "$lib/pkgconfig/kaldo.pc" \
          "$lib/cmake/kaldo/kaldoConfig.cmake" "$prefix/include/kaldo/tev.h" \
          "$prefix/include/kaldo/contain.h" "$prefix/include/kaldo/iterator.h" \
