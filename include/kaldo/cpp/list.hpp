@@ -106,6 +106,87 @@ public:
 };
 
 /**
+ * A List that owns its members: `List<Owned<M>>` (R: the members' release
+ * rule). It is a List to the library and to C code, and a `List<M>` to
+ * C++: walks, lookups and copies are List<M>'s, so they yield M
+ * references and the copies are plain Lists of references.
+ *
+ * - Adding takes an `Owned<M>` rvalue (see Given) and answers the new
+ *   member's token; on 0 (refused: a null member, no such position or
+ *   neighbour) the member stays with the handle passed.
+ * - popFront, popBack, removeAt and unlink hand the member back as
+ *   `Owned<M>`; the erase methods, eraseIf and `erase(it)` release it.
+ * - eraseAll() and the release of the List's own handle release every
+ *   member, an object held at several places once.
+ * - What would leave a member unreleased or owned twice does not compile:
+ *   removeFront/removeBack/removeRange(n), `remove(it)`, the token
+ *   removals and the bulk adds of another container's members.
+ *
+ * The erase methods release a member with tevFree (the library's own):
+ * a member that is itself an owning container is released with its
+ * members only when it goes through its handle: take it out with a remove
+ * that answers Owned, or let the container's release reach it.
+ */
+template <class M, class R>
+class List<Owned<M, R>> : public List<M> {
+public:
+    using List<M>::List;
+    KALDO_LIBRARY_CLASS(List, List)
+    KALDO_OWNING(M, R)
+
+    // Adding one member, taken over: its token; 0 when refused (obj keeps it)
+    Token pushFront(Given<M, R> obj) { return took(obj, List_seqAddFirst(this->w_, obj.get())); } ///< seqAddFirst
+    Token pushBack(Given<M, R> obj) { return took(obj, List_seqAddLast(this->w_, obj.get())); }   ///< seqAddLast
+    Token insertAfter(Given<M, R> obj, const M &existing) {                                      ///< seqAddAfter
+        return took(obj, List_seqAddAfter(this->w_, obj.get(), existing.get()));
+    }
+    Token insertBefore(Given<M, R> obj, const M &existing) {                                     ///< seqAddBefore
+        return took(obj, List_seqAddBefore(this->w_, obj.get(), existing.get()));
+    }
+    Token insertAt(Given<M, R> obj, int32_t position) {                                          ///< seqAddAt
+        return took(obj, List_seqAddAt(this->w_, obj.get(), position));
+    }
+    Token insertAfterToken(Given<M, R> obj, Token t) {                                           ///< seqAddAtToken
+        return took(obj, List_seqAddAtToken(this->w_, obj.get(), t));
+    }
+    // Taking one member out, handed back owned (an empty handle when none)
+    Owned<M, R> popFront() { return Owned<M, R>::adopt(List_seqRemoveFirst(this->w_)); }        ///< seqRemoveFirst
+    Owned<M, R> popBack() { return Owned<M, R>::adopt(List_seqRemoveLast(this->w_)); }          ///< seqRemoveLast
+    Owned<M, R> removeAt(int32_t position) {                                                     ///< seqRemoveAt
+        return Owned<M, R>::adopt(List_seqRemoveAt(this->w_, position));
+    }
+    Owned<M, R> unlink(Token t) { return Owned<M, R>::adopt(List_seqDelete(this->w_, t)); }     ///< seqDelete
+    KALDO_OWNING_REFUSED(removeFront) KALDO_OWNING_REFUSED(removeBack) KALDO_OWNING_REFUSED(removeRange)
+    KALDO_OWNING_REFUSED(pushFrontAll) KALDO_OWNING_REFUSED(pushBackAll) KALDO_OWNING_REFUSED(insertAllAt)
+    KALDO_OWNING_REFUSED(insertAllAfterToken) KALDO_OWNING_REFUSED(append)
+
+protected:
+    static Token took(Given<M, R> &obj, Token t) noexcept {
+        if (t) obj.taken();
+        return t;
+    }
+};
+
+/**
+ * A SortedList that owns its members: `SortedList<Owned<M>>`, a
+ * `List<Owned<M>>` (see there) whose add places members in order.
+ */
+template <class M, class R>
+class SortedList<Owned<M, R>> : public List<Owned<M, R>> {
+    static_assert(detail::Sortable<M>::value,
+                  "kaldo: the members of a SortedList must compare themselves: M is kaldo::Object, a "
+                  "kaldo::ContObject class, or a kaldo::Member<T> whose T has compare, operator< or operator<=>");
+
+public:
+    using List<Owned<M, R>>::List;
+    KALDO_LIBRARY_CLASS(SortedList, SortedList)
+    /** seqAdd: obj taken over and placed in order; its token (0: refused, obj keeps it). */
+    Token add(Given<M, R> obj) { return this->took(obj, SortedList_seqAdd(this->w_, obj.get())); }
+    void sort() { SortedList_seqSort(this->w_); } ///< seqSort
+    KALDO_OWNING_REFUSED(addAll)
+};
+
+/**
  * contLink (link.h): a node of a linked container: the object it holds and
  * its neighbours. The links of a List are its own; a client's container
  * may make and chain its own.
