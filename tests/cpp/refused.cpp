@@ -36,6 +36,11 @@ int main() {
     owning.pushBack(std::move(member));  // given over
     auto nested = kaldo::List<kaldo::Owned<kaldo::List<kaldo::Owned<>>>>::make();
     nested.pushBack(kaldo::List<kaldo::Owned<>>::make());
+    nested.eraseAll();
+    owning.eraseFront();
+    owning.eraseIf([](kaldo::List<>) { return true; });
+    owning.erase(owning.begin());
+    kaldo::StringMap<kaldo::Owned<>>::make().erase("k");
     return view.count();
 #elif KALDO_CASE_owned_temporary_as_reference
     kaldo::List<> l = kaldo::List<>::make();
@@ -114,6 +119,12 @@ int main() {
 #elif KALDO_CASE_owning_container_as_plain_member
     auto l = kaldo::List<kaldo::Owned<>>::make();
     l.pushBack(kaldo::List<kaldo::Owned<>>::make());
+#elif KALDO_CASE_owning_nested_erase
+    auto l = kaldo::List<kaldo::Owned<kaldo::List<kaldo::Owned<>>>>::make();
+    l.eraseFront();
+#elif KALDO_CASE_owning_nested_erase_key
+    auto d = kaldo::StringMap<kaldo::Owned<kaldo::Set<kaldo::Owned<>>>>::make();
+    d.erase("k");
 #elif KALDO_CASE_list_clear
     auto l = kaldo::List<>::make();
     l.clear();

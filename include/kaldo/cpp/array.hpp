@@ -217,6 +217,8 @@ public:
     }
     /** Empties slot index and hands its member over (null when none). */
     Owned<M, R> take(int32_t index) { return Owned<M, R>::adopt(Array<M>::take(index).release()); }
+    KALDO_OWNING_ERASE(Array<M>, erase)
+    KALDO_OWNING_ERASE(Array<M>, eraseAndNext) KALDO_OWNING_ERASE(Array<M>, eraseAndPrevious)
 };
 
 }  // namespace kaldo

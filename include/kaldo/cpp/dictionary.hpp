@@ -267,6 +267,8 @@ public:
     Owned<M, R> remove(const Key &key) { return Owned<M, R>::adopt(Dictionary_dictRemove(this->w_, key.get())); } \
     Owned<M, R> removeAny() { return Owned<M, R>::adopt(Dictionary_dictRemoveAny(this->w_)); } \
     KALDO_OWNING_REFUSED(removeAll) KALDO_OWNING_REFUSED(insertAll)                            \
+    KALDO_OWNING_ERASE(Plain, erase) KALDO_OWNING_ERASE(Plain, eraseIf)                        \
+    KALDO_OWNING_ERASE(Plain, eraseAndNext)                                                    \
                                                                                                \
 protected:                                                                                     \
     static Owned<M, R> given(Given<M, R> &obj, bool added) noexcept {                          \
@@ -298,7 +300,8 @@ public:
  *   member was filed, else (the key is there, or the member is null) the
  *   member, handed back.
  * - remove(key) and removeAny hand the member back as `Owned<M>`; erase,
- *   eraseIf and `erase(it)` release it.
+ *   eraseIf and `erase(it)` release it (with tevFree: see List<Owned<M, R>>
+ *   for the members it does not fit).
  * - eraseAll() and the release of the dictionary's own handle release
  *   every member once, also an object filed under several keys.
  * - removeAll, insertAll, `remove(it)` and removeAndNext do not compile.

@@ -307,6 +307,18 @@ private:
                       "releases it, unlink or a remove that answers Owned<M> hands it back");              \
     }                                                                                                      \
     KALDO_OWNING_REFUSED(removeAndNext) KALDO_OWNING_REFUSED(removeAndPrevious)
+// An erase method of Plain, which releases with tevFree: kept where that is
+// the members' release, refused where it is not (a rule R of their own, or
+// members that are owning containers, whose members tevFree would leave).
+#define KALDO_OWNING_ERASE(Plain, Name)                                                                    \
+    /** Plain's Name; for members released by tevFree only (see the class). */                            \
+    template <class... A> decltype(auto) Name(A &&...a) {                                                  \
+        static_assert(std::is_same_v<R, FreeObject> && !detail::ownsMembers<M>,                            \
+                      "kaldo: " #Name " releases members with tevFree, which would not release what these "  \
+                      "members own or follow their release rule: take the member out with a remove that "  \
+                      "answers Owned<M> and let the handle go");                                           \
+        return Plain::Name(std::forward<A>(a)...);                                                         \
+    }
 #define KALDO_OWNING_REFUSED(Name)                                                                         \
     /** Refused: would keep references or drop members unreleased. */                                     \
     template <class... A> void Name(A &&...) {                                                             \

@@ -17,8 +17,20 @@
 namespace kaldo {
 
 /**
- * List (list.h): a doubly linked sequence, positions from 1. The list
- * holds references: adding takes none over; the erase methods release.
+ * List (list.h): a doubly linked sequence, positions from 1.
+ *
+ * Ownership: a List<M> holds references. Adding takes nothing over, the
+ * List's release releases no member, and only the erase methods and
+ * eraseIf release members (with tevFree): use them for members nothing
+ * else owns. A `List<Owned<M>>` owns its members instead (see there).
+ *
+ * Cost: pushFront, pushBack, popFront, popBack, first, last, unlink and the
+ * token methods take constant time. count() walks the list (no count is
+ * kept), and so does every method given a position (insertAt, removeAt,
+ * eraseAt, at, tokenAt, copyRange), a member (insertAfter, insertBefore,
+ * before, after, find, contains, countOf) or a number of members
+ * (removeFront(n), eraseBack(n), copyFirst(n), ...: they count first).
+ * An object the List holds twice is found at its first place.
  */
 template <class M = Object>
 class List : public Sequence<M, Owned<List<M>>> {
@@ -88,6 +100,16 @@ template <class M> struct Sortable;
  * order (compare > 0: sorts after). Its copies are plain Lists. M must
  * compare itself: kaldo::Object (the members' classes answer at run time),
  * a ContObject class, or a Member<T> whose T has compare, `<` or `<=>`.
+ *
+ * Ties: add puts a member after the last one it sorts after, so before
+ * every member level with it: among equal members the one added last
+ * stands first. sort() (an insertion sort) is not stable either: a moved
+ * member goes before those level with it, under a new token.
+ *
+ * Cost: add walks the list from the head, one compare per member it passes
+ * (adding n members costs n squared compares); sort() makes count - 1
+ * compares on an ordered list. The List methods (pushBack, insertAt, ...)
+ * put a member where they are told, regardless of the order.
  */
 template <class M = Object>
 class SortedList : public List<M> {
@@ -122,10 +144,11 @@ public:
  *   removeFront/removeBack/removeRange(n), `remove(it)`, the token
  *   removals and the bulk adds of another container's members.
  *
- * The erase methods release a member with tevFree (the library's own):
- * a member that is itself an owning container is released with its
- * members only when it goes through its handle: take it out with a remove
- * that answers Owned, or let the container's release reach it.
+ * The erase methods, eraseIf and `erase(it)` release with tevFree, the
+ * library's own: where that is not the members' release (a rule R other
+ * than FreeObject, or members that own members, as in a
+ * `List<Owned<List<Owned<M>>>>`) they do not compile; take the member out
+ * with a remove that answers Owned, or let eraseAll or the release reach it.
  */
 template <class M, class R>
 class List<Owned<M, R>> : public List<M> {
@@ -156,6 +179,10 @@ public:
         return Owned<M, R>::adopt(List_seqRemoveAt(this->w_, position));
     }
     Owned<M, R> unlink(Token t) { return Owned<M, R>::adopt(List_seqDelete(this->w_, t)); }     ///< seqDelete
+    KALDO_OWNING_ERASE(List<M>, eraseFront) KALDO_OWNING_ERASE(List<M>, eraseBack)
+    KALDO_OWNING_ERASE(List<M>, eraseRange) KALDO_OWNING_ERASE(List<M>, eraseAt)
+    KALDO_OWNING_ERASE(List<M>, eraseIf) KALDO_OWNING_ERASE(List<M>, erase)
+    KALDO_OWNING_ERASE(List<M>, eraseAndNext) KALDO_OWNING_ERASE(List<M>, eraseAndPrevious)
     KALDO_OWNING_REFUSED(removeFront) KALDO_OWNING_REFUSED(removeBack) KALDO_OWNING_REFUSED(removeRange)
     KALDO_OWNING_REFUSED(pushFrontAll) KALDO_OWNING_REFUSED(pushBackAll) KALDO_OWNING_REFUSED(insertAllAt)
     KALDO_OWNING_REFUSED(insertAllAfterToken) KALDO_OWNING_REFUSED(append)

@@ -33,8 +33,17 @@ template <class T> Token findValue(Word set, const T &value);
  * Set (set.h): members without duplicates by their isSame. Holds
  * references; eraseAll, erase, eraseIf and the eraseAnd... token methods
  * release members, so a member given over with `add(Owned)` is released by
- * them. M must compare itself: kaldo::Object, a ContObject class, or a
- * Member<T> whose T has isSame or `==`.
+ * them; the Set's release releases none (a `Set<Owned<M>>` owns its
+ * members: see there). M must compare itself: kaldo::Object, a ContObject
+ * class, or a Member<T> whose T has isSame or `==`.
+ *
+ * Order: a walk goes from the newest member to the oldest.
+ *
+ * Cost: a Set is a chain, not a hash table. add, find, contains, remove,
+ * erase, countOf and count() walk it, asking isSame of each member (adding
+ * n members costs n squared isSame calls); removeAny, unlink, memberAt,
+ * empty() and the token methods take constant time. For many members
+ * looked up by value, a dictionary keyed by the value is the faster tool.
  */
 template <class M = Object>
 class Set : public Container<M> {
@@ -102,7 +111,8 @@ public:
  *   Set took it, else (an equal member is there, or it is null) the member,
  *   handed back.
  * - removeAny, remove(probe) and unlink hand the member back as
- *   `Owned<M>`; erase(probe), eraseIf and `erase(it)` release it.
+ *   `Owned<M>`; erase(probe), eraseIf and `erase(it)` release it (with
+ *   tevFree: see List<Owned<M, R>> for the members it does not fit).
  * - eraseAll() and the release of the Set's own handle release every
  *   member once.
  * - insertAll, `remove(it)` and the token removals do not compile.
@@ -128,6 +138,8 @@ public:
         return t ? unlink(t) : Owned<M, R>();
     }
     Owned<M, R> unlink(Token t) { return Owned<M, R>::adopt(Set_setDelete(this->w_, t)); } ///< setDelete
+    KALDO_OWNING_ERASE(Set<M>, erase) KALDO_OWNING_ERASE(Set<M>, eraseIf)
+    KALDO_OWNING_ERASE(Set<M>, eraseAndNext) KALDO_OWNING_ERASE(Set<M>, eraseAndPrevious)
     KALDO_OWNING_REFUSED(insertAll)
 };
 
