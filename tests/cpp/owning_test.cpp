@@ -6,11 +6,31 @@
 #include <kaldo/kaldo.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "destroyed.h"
 #include "harness.h"
+
+// The array forms of new and delete on malloc, program-wide, so that a test
+// can make the nothrow one fail: the release of an owning container then
+// finds its distinct members without the block it sorts them in.
+namespace {
+bool refuseNothrowArrays = false;
+}
+void *operator new[](std::size_t n) {
+    void *p = std::malloc(n ? n : 1);
+    if (!p) std::abort();
+    return p;
+}
+void *operator new[](std::size_t n, const std::nothrow_t &) noexcept {
+    return refuseNothrowArrays ? nullptr : std::malloc(n ? n : 1);
+}
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 namespace {
 
@@ -136,6 +156,17 @@ template <class K> void releasesEachOnce() {
     fill(c, 10);  // usable again
     c = nullptr;
     for (int id : ids) EXPECT_EQ(destroyed()[id + 10], 1) << id;
+}
+
+// Without memory for the sort, each object is taken out of all its places
+// before it goes: still released once, the container left empty.
+TEST_F(OwningTest, ReleasesEachMemberOnceWithoutMemoryToSortThem) {
+    refuseNothrowArrays = true;
+    { SCOPED_TRACE("List"); releasesEachOnce<ListKind>(); }
+    { SCOPED_TRACE("Array"); releasesEachOnce<ArrayKind>(); }
+    { SCOPED_TRACE("Set"); releasesEachOnce<SetKind>(); }
+    { SCOPED_TRACE("CharDictionary"); releasesEachOnce<StringKeyed<kaldo::CharDictionary<OT>>>(); }
+    refuseNothrowArrays = false;
 }
 
 TEST_F(OwningTest, EveryClassReleasesEachMemberOnce) {
