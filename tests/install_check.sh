@@ -3,7 +3,8 @@
 # Installs the build into a scratch prefix, checks the files a client needs,
 # and builds and runs clients against the installed tree as a client of the
 # package would: the C example with pkg-config, and a C++ client both with
-# pkg-config and as a CMake project with find_package(kaldo).
+# pkg-config and as a CMake project with find_package(kaldo), and the
+# installed examples with the CMakeLists.txt installed beside them.
 # KALDO_EMULATOR, when set, is the command that runs a target program
 # (qemu-user for a cross build); the CMake client is then configured with
 # the build's toolchain file, and told where the package is (a cross
@@ -45,4 +46,15 @@ cmake -S "$client" -B "$prefix/client-build" -DCMAKE_PREFIX_PATH="$prefix" \
   ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dkaldo_DIR="$lib/cmake/kaldo"} >/dev/null
 cmake --build "$prefix/client-build" >/dev/null
 LD_LIBRARY_PATH="$lib" $emu "$prefix/client-build/client" >/dev/null
-echo "installed tree builds and runs clients (C with pkg-config; C++ with pkg-config and find_package)"
+# The installed examples, a project of their own against the installed package.
+examples=$prefix/share/doc/kaldo/examples
+[ -e "$examples/CMakeLists.txt" ] || { echo "missing after install: share/doc/kaldo/examples/CMakeLists.txt"; exit 1; }
+cmake -S "$examples" -B "$prefix/examples-build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" \
+  ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dkaldo_DIR="$lib/cmake/kaldo"} >/dev/null
+cmake --build "$prefix/examples-build" >/dev/null
+LD_LIBRARY_PATH="$lib" $emu "$prefix/examples-build/kaldo_walk" >/dev/null
+LD_LIBRARY_PATH="$lib" $emu "$prefix/examples-build/wordstat" | grep -q '^distinct words: ' ||
+  { echo "the installed wordstat example did not count"; exit 1; }
+echo "installed tree builds and runs clients (C with pkg-config; C++ with pkg-config and find_package; the examples)"

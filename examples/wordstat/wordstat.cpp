@@ -9,10 +9,9 @@
 // without a newline still counts as a line.
 //
 // The counters are Member<WordCount> objects filed in a StringMap by
-// word; they belong to this program, which releases them at the end with
-// the dictionary's eraseIf. A SortedList ranks them, keeping only the
-// leaders; the leaders then move out of the dictionary into an Array, which
-// owns and releases them.
+// word that owns them (StringMap<Owned<Counter>>): they go with it. A
+// SortedList of references ranks them, keeping only the leaders; the
+// leaders then move out of the dictionary into an Array that owns them.
 #include <kaldo/kaldo.hpp>
 
 #include <sys/stat.h>
@@ -64,6 +63,8 @@ struct WordCount {
     }
 };
 using Counter = kaldo::Member<WordCount>;
+using Counters = kaldo::StringMap<kaldo::Owned<Counter>>;
+using Leaders = kaldo::Array<kaldo::Owned<Counter>>;
 
 bool isWordByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -108,11 +109,8 @@ public:
     // The table never grows, so it is sized from the input once: about a
     // distinct word per 32 bytes at most, which the hash spreads over it.
     explicit Counts(long long inputBytes)
-        : dict_(kaldo::StringMap<Counter>::make(
+        : dict_(Counters::make(
               static_cast<int32_t>(inputBytes < 0 ? 65521 : std::clamp(inputBytes / 32, 101LL, 1LL << 20)))) {}
-    ~Counts() {
-        dict_.eraseIf([](Counter) { return true; });  // the counters are ours
-    }
 
     // Reads n bytes; a word may run on into the next call.
     void feed(const char *p, size_t n) {
@@ -141,7 +139,7 @@ public:
                 if (word.size() == static_cast<size_t>(length)) ofLength.emplace_back(word);
 
         std::printf("most frequent:\n");
-        kaldo::Owned<kaldo::Array<Counter>> top = leaders(distinct);
+        kaldo::Owned<Leaders> top = leaders(distinct);
         for (Counter c : top) std::printf("%7d  %s\n", c->count, shown(c->word).c_str());
 
         if (length >= 0) {
@@ -155,19 +153,14 @@ private:
     void endWord() {
         if (word_.empty()) return;
         ++words_;
-        if (Counter c = dict_.find(word_)) {
-            ++c->count;
-        } else {
-            kaldo::Owned<Counter> n = Counter::make(WordCount{word_, 1});
-            dict_.add(word_, n);
-            n.release();  // filed: released with the others at the end
-        }
+        if (Counter c = dict_.find(word_)) ++c->count;
+        else dict_.add(word_, Counter::make(WordCount{word_, 1}));
         word_.clear();
     }
 
     // The most frequent counters, taken out of the dictionary into an Array
     // of their own. The ranking list holds at most topCount + 1 of them.
-    kaldo::Owned<kaldo::Array<Counter>> leaders(int32_t distinct) {
+    kaldo::Owned<Leaders> leaders(int32_t distinct) {
         auto ranking = kaldo::SortedList<Counter>::make();
         int kept = 0;
         for (Counter c : dict_) {
@@ -176,16 +169,13 @@ private:
             if (kept < topCount) ++kept;
             else ranking.popBack();
         }
-        auto top = kaldo::Array<Counter>::make(std::min(distinct, topCount));
+        auto top = Leaders::make(std::min(distinct, topCount));
         int32_t slot = 0;
-        for (Counter c : ranking) {
-            dict_.remove(c->word);  // now the Array's
-            top.put(kaldo::Owned<Counter>::adopt(c.get()), slot++);
-        }
+        for (Counter c : ranking) top.put(dict_.remove(c->word), slot++);  // now the Array's
         return top;
     }
 
-    kaldo::Owned<kaldo::StringMap<Counter>> dict_;
+    kaldo::Owned<Counters> dict_;
     std::string word_;
     long long lines_ = 0, words_ = 0;
     char lastByte_ = 0;

@@ -33,10 +33,14 @@
  * (`kaldo::Object` by default, or `kaldo::Member<T>` for a client class).
  * Ownership is in the types: a method that takes a member over or releases
  * the object it is given takes `Owned<M>`; one that hands a member back
- * without releasing it returns M, a reference. Only Array owns its members;
+ * without releasing it returns M, a reference. Array owns its members;
  * List, SortedList, Set and the dictionaries hold references, and their
  * `erase...` and `eraseIf` methods release members with tevFree: use them
- * for members that nothing else owns.
+ * for members that nothing else owns. A container of `Owned<M>`
+ * (`List<Owned<M>>`, `Set<Owned<M>>`, `StringMap<Owned<M>>`, ...) owns its
+ * members: it takes them as `Owned<M>` rvalues, hands refused and removed
+ * ones back owned, and releases each once with its handle (handle.hpp,
+ * Given; list.hpp, List<Owned<M, R>>).
  *
  * @par Names
  * The C++ name of each method is given with the interface's name beside it
@@ -107,5 +111,11 @@
 #undef KALDO_MAKE_FROM_LIST
 #undef KALDO_TYPED_KEYS
 #undef KALDO_LIBRARY_CLASS
+#undef KALDO_OWNING
+#undef KALDO_OWNING_REFUSED
+#undef KALDO_OWNING_ERASE
+#undef KALDO_MAKE_SIZED
+#undef KALDO_OWNING_DICTIONARY
+#undef KALDO_OWNING_TYPED_KEYS
 
 #endif  // KALDO_KALDO_HPP

@@ -32,6 +32,15 @@ int main() {
     l.pushBack(member);  // an Owned handle that the caller keeps
     kaldo::CharDictionary<>::make().add("k", member);
     for (kaldo::Object m : l.reversed()) (void)m;
+    auto owning = kaldo::List<kaldo::Owned<kaldo::List<>>>::make();
+    owning.pushBack(std::move(member));  // given over
+    auto nested = kaldo::List<kaldo::Owned<kaldo::List<kaldo::Owned<>>>>::make();
+    nested.pushBack(kaldo::List<kaldo::Owned<>>::make());
+    nested.eraseAll();
+    owning.eraseFront();
+    owning.eraseIf([](kaldo::List<>) { return true; });
+    owning.erase(owning.begin());
+    kaldo::StringMap<kaldo::Owned<>>::make().erase("k");
     return view.count();
 #elif KALDO_CASE_owned_temporary_as_reference
     kaldo::List<> l = kaldo::List<>::make();
@@ -71,6 +80,51 @@ int main() {
 #elif KALDO_CASE_member_temporary_in_dictionary
     auto d = kaldo::CharDictionary<>::make();
     d.add("k", kaldo::List<>::make());
+#elif KALDO_CASE_owning_list_plain_reference
+    auto l = kaldo::List<kaldo::Owned<>>::make();
+    auto m = kaldo::List<>::make();
+    l.pushBack(kaldo::Object(m));
+#elif KALDO_CASE_owning_list_kept_handle
+    auto l = kaldo::List<kaldo::Owned<>>::make();
+    auto m = kaldo::List<>::make();
+    l.pushBack(m);  // an lvalue handle: std::move(m) gives it over
+#elif KALDO_CASE_owning_set_plain_reference
+    auto s = kaldo::Set<kaldo::Owned<>>::make();
+    auto m = kaldo::ContObject::make();
+    s.add(m.ref());
+#elif KALDO_CASE_owning_dictionary_plain_reference
+    auto d = kaldo::CharDictionary<kaldo::Owned<>>::make();
+    auto m = kaldo::List<>::make();
+    d.add("k", m.ref());
+#elif KALDO_CASE_owning_map_plain_reference
+    auto d = kaldo::StringMap<kaldo::Owned<>>::make();
+    auto m = kaldo::List<>::make();
+    d.add("k", m.ref());
+#elif KALDO_CASE_owning_array_plain_reference
+    auto a = kaldo::Array<kaldo::Owned<>>::make(1);
+    auto m = kaldo::List<>::make();
+    a.put(m.ref(), 0);
+#elif KALDO_CASE_owning_remove_cursor
+    auto l = kaldo::List<kaldo::Owned<>>::make();
+    l.remove(l.begin());
+#elif KALDO_CASE_owning_remove_range
+    auto l = kaldo::List<kaldo::Owned<>>::make();
+    l.removeFront(2);
+#elif KALDO_CASE_owning_bulk_add
+    auto l = kaldo::List<kaldo::Owned<>>::make();
+    auto other = kaldo::List<>::make();
+    l.pushBackAll(other);
+#elif KALDO_CASE_owning_handle_as_plain
+    kaldo::Owned<kaldo::List<>> l = kaldo::List<kaldo::Owned<>>::make();
+#elif KALDO_CASE_owning_container_as_plain_member
+    auto l = kaldo::List<kaldo::Owned<>>::make();
+    l.pushBack(kaldo::List<kaldo::Owned<>>::make());
+#elif KALDO_CASE_owning_nested_erase
+    auto l = kaldo::List<kaldo::Owned<kaldo::List<kaldo::Owned<>>>>::make();
+    l.eraseFront();
+#elif KALDO_CASE_owning_nested_erase_key
+    auto d = kaldo::StringMap<kaldo::Owned<kaldo::Set<kaldo::Owned<>>>>::make();
+    d.erase("k");
 #elif KALDO_CASE_list_clear
     auto l = kaldo::List<>::make();
     l.clear();

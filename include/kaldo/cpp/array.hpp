@@ -185,6 +185,42 @@ public:
     int32_t indexOf(const M &obj) const { return Array_seqFindIndex(this->w_, obj.get()); } ///< seqFindIndex
 };
 
+/**
+ * An Array whose handle releases each member once: `Array<Owned<M>>` (R:
+ * the members' release rule). An Array owns its members already; this one
+ * takes them in only as `Owned<M>` rvalues (put, see Given), and eraseAll()
+ * and the release of its handle release an object held in several slots
+ * once (the library's release would release it once per slot). Slot
+ * assignment (`a[i] = b[j]`, std::sort) moves the Array's own members
+ * between its slots, as in any Array; copies are Array<M>'s.
+ */
+template <class M, class R>
+class Array<Owned<M, R>> : public Array<M> {
+public:
+    using Array<M>::Array;
+    KALDO_LIBRARY_CLASS(Array, Array)
+    /** A new Array of n empty slots. */
+    static Owned<Array> make(int32_t n) {
+        Owned<Array> a = make();
+        a.allocate(n);
+        return a;
+    }
+    KALDO_OWNING(M, R)
+    /** seqPut: obj, taken over, into slot index; what the slot held is
+        released. On false (index outside) obj stays with the handle passed. */
+    bool put(Given<M, R> obj, int32_t index) {
+        Word old = detail::orNull(Sequence_seqAt(this->w_, index));
+        if (Array_seqPut(this->w_, obj.get(), index) != 0) return false;
+        obj.taken();
+        if (old != obj.get()) Owned<M, R>::adopt(old);
+        return true;
+    }
+    /** Empties slot index and hands its member over (null when none). */
+    Owned<M, R> take(int32_t index) { return Owned<M, R>::adopt(Array<M>::take(index).release()); }
+    KALDO_OWNING_ERASE(Array<M>, erase)
+    KALDO_OWNING_ERASE(Array<M>, eraseAndNext) KALDO_OWNING_ERASE(Array<M>, eraseAndPrevious)
+};
+
 }  // namespace kaldo
 
 #endif  // KALDO_CPP_ARRAY_HPP

@@ -354,6 +354,29 @@ public:
 
 /** @cond detail */
 namespace detail {
+template <class T> Token findValue(Word set, const T &value) {
+    using S = CppClass<T, MemberKind>;
+    Word setClass = tevLoadClassObject(SetClassData);
+    if (setClass && tevClassOf(set) == setClass) {  // setFind, doNext and tokenValue are the library's
+        for (Token t = kupContainer_doNext(set, 0); t; t = kupContainer_doNext(set, t)) {
+            Word m = kupContainer_tokenValue(set, t);
+            if (!m || !tevIsA(m, S::classObject()) || !S::live(m)) continue;
+            const T &member = *S::object(m);
+            if constexpr (HasIsSame<T>::value) {
+                if (value.isSame(member)) return t;
+            } else {
+                if (value == member) return t;
+            }
+        }
+        return 0;
+    }
+    static_assert(std::is_copy_constructible_v<T>,
+                  "kaldo: Set::find(value) and contains(value) make a Member<T> of value for a subclass of Set: "
+                  "T must be copyable");
+    Owned<Member<T>> probe = Member<T>::make(value);
+    return Set_setFind(set, probe.get());
+}
+
 template <class M>
 struct Sameable : std::bool_constant<std::is_same_v<M, Object> || std::is_base_of_v<ContObject, M>> {};
 template <class T> struct Sameable<Member<T>> : std::bool_constant<canBeSame<T>> {};

@@ -36,6 +36,10 @@ public:
  * kupContainer (contain.h): the abstract container, its questions and its
  * traversal-token protocol; the base of every container here. Queries are
  * const; what changes the container is not.
+ *
+ * Cost: count(), contains and countOf walk the container (a List, a Set, a
+ * dictionary keep no count; an Array walks its slots); empty() and the
+ * token steps take constant time.
  */
 template <class M = Object>
 class Container : public Object {

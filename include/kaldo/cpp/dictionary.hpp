@@ -15,6 +15,10 @@
 
 #include <kaldo/cpp/detail.hpp>
 
+#if __cplusplus >= 202002L
+#include <ranges>
+#endif
+
 namespace kaldo {
 
 /** dictObject (dicto.h): a dictionary entry, which is also its token. */
@@ -31,7 +35,10 @@ public:
 /**
  * The pairs of a dictionary's walk: `for (auto [key, m] : d.items())`.
  * K is the key as the dictionary class gives it (const char *, int32_t, or
- * Key); both are references into the dictionary.
+ * Key); both are references into the dictionary. Items is a view of one
+ * word: its iterators stay valid after it goes, so in C++20 it is a
+ * borrowed range, and `std::ranges::max_element(d.items(), less)` answers
+ * an iterator into the dictionary.
  */
 template <class M, class K, K (*KeyOf)(Token)>
 class Items {
@@ -46,6 +53,13 @@ public:
         explicit iterator(Cursor<M, false> c) noexcept : c_(c) {}
         /** The key and the member here. */
         std::pair<K, M> operator*() const { return {KeyOf(c_.token()), *c_}; }
+        /** What `it->first` and `it->second` read: the pair, kept for the expression. */
+        struct Arrow {
+            std::pair<K, M> pair;
+            const std::pair<K, M> *operator->() const noexcept { return &pair; }
+        };
+        /** The key and the member here, for `it->first`, `it->second`. */
+        Arrow operator->() const { return {**this}; }
         iterator &operator++() { return ++c_, *this; }
         iterator operator++(int) {
             iterator before = *this;
@@ -69,6 +83,16 @@ private:
     Container<M> d_;
 };
 
+}  // namespace kaldo
+
+#if __cplusplus >= 202002L
+/** The iterators of Items walk the dictionary, not the Items. */
+template <class M, class K, K (*KeyOf)(kaldo::Token)>
+inline constexpr bool std::ranges::enable_borrowed_range<kaldo::Items<M, K, KeyOf>> = true;
+#endif
+
+namespace kaldo {
+
 /** @cond detail */
 namespace detail {
 inline Key keyObjectAt(Token t) { return Key(dictObject_dictGetKey(t)); }
@@ -77,22 +101,33 @@ inline int32_t intKeyAt(Token t) { return dictKeyInt_dictGetIntKey(dictObject_di
 }  // namespace detail
 /** @endcond */
 
+// make(n): a new dictionary whose table has n buckets.
+#define KALDO_MAKE_SIZED(Self)                                                                   \
+    /** A new instance whose table has n buckets (dictSetSize: the table is never grown; without \
+        it, or when n is refused, the first add makes one of 101). */                            \
+    static Owned<Self> make(int32_t n) {                                                         \
+        Owned<Self> d = make();                                                                  \
+        d.setBucketCount(n);                                                                     \
+        return d;                                                                                \
+    }
+
 /**
  * Dictionary (dict.h): members filed under key objects in a fixed table
  * of buckets. It owns its keys, not its members; erase and eraseIf
  * release members.
+ *
+ * Cost: add, find, remove and erase hash the key and walk its bucket's
+ * chain (constant time while the table is large enough: it is never
+ * grown, so give make(n) about the number of members expected); count(),
+ * contains and countOf walk every entry; items() and the cursors step in
+ * constant time, bucket by bucket.
  */
 template <class M = Object>
 class Dictionary : public Container<M> {
 public:
     using Container<M>::Container;
     KALDO_LIBRARY_CLASS(Dictionary, Dictionary)
-    /** A new dictionary of n buckets (dictSetSize; the default table when refused). */
-    static Owned<Dictionary> make(int32_t n) {
-        Owned<Dictionary> d = make();
-        d.setBucketCount(n);
-        return d;
-    }
+    KALDO_MAKE_SIZED(Dictionary)
 
     // The raw attributes
     Word *bucketArray() const { return Dictionary_get_a(this->w_); }                       ///< _get_a
@@ -135,6 +170,7 @@ public:
 // integer-keyed dictionary below Base.
 #define KALDO_TYPED_KEYS(Cls, KeyArg, KeyType, KeyOf, Add, Remove, Find)                       \
     KALDO_LIBRARY_CLASS(Cls, Cls)                                                             \
+    KALDO_MAKE_SIZED(Cls)                                                                     \
     using Dictionary<M>::add;                                                                 \
     using Dictionary<M>::remove;                                                              \
     using Dictionary<M>::erase;                                                               \
@@ -195,6 +231,7 @@ class IdentityDict : public Dictionary<M> {
 public:
     using Dictionary<M>::Dictionary;
     KALDO_LIBRARY_CLASS(IdentityDict, IdentityDict)
+    KALDO_MAKE_SIZED(IdentityDict)
 };
 
 /** ICharDictionary (idictchr.h): CharDictionary's methods (iCharDict...) on an IdentityDict. */
@@ -213,6 +250,118 @@ public:
     using IdentityDict<M>::IdentityDict;
     KALDO_TYPED_KEYS(IIntDictionary, int32_t, int32_t, detail::intKeyAt, iIntDictAdd, iIntDictRemove,
                      iIntDictFind)
+};
+
+// What every dictionary that owns its members has (Plain: the class of M
+// references, its base).
+#define KALDO_OWNING_DICTIONARY(Plain)                                                          \
+    KALDO_OWNING(M, R)                                                                         \
+    /** dictAdd: files obj, taken over, under key, which the dictionary takes over too. An     \
+        empty handle when added; else (the key is there, obj is null) obj handed back, and the \
+        key stays the caller's. */                                                             \
+    template <class K, class = std::enable_if_t<std::is_base_of_v<Key, K>>>                    \
+    Owned<M, R> add(Owned<K> &&key, Given<M, R> obj) {                                         \
+        return given(obj, Plain::add(std::move(key), M(obj.get())));                           \
+    }                                                                                          \
+    /** dictRemove: the member under key handed back (empty when none). */                     \
+    Owned<M, R> remove(const Key &key) { return Owned<M, R>::adopt(Dictionary_dictRemove(this->w_, key.get())); } \
+    Owned<M, R> removeAny() { return Owned<M, R>::adopt(Dictionary_dictRemoveAny(this->w_)); } \
+    KALDO_OWNING_REFUSED(removeAll) KALDO_OWNING_REFUSED(insertAll)                            \
+    KALDO_OWNING_ERASE(Plain, erase) KALDO_OWNING_ERASE(Plain, eraseIf)                        \
+    KALDO_OWNING_ERASE(Plain, eraseAndNext)                                                    \
+                                                                                               \
+protected:                                                                                     \
+    static Owned<M, R> given(Given<M, R> &obj, bool added) noexcept {                          \
+        if (!added) return obj.back();                                                         \
+        obj.taken();                                                                           \
+        return {};                                                                             \
+    }                                                                                          \
+                                                                                               \
+public:
+// The typed add and remove of an owning dictionary keyed by KeyArg.
+#define KALDO_OWNING_TYPED_KEYS(Cls, KeyArg, Add, Remove)                                       \
+    /** Files obj, taken over, under key (a copy of it): an empty handle when added; else (the \
+        key is there, obj is null) obj handed back. */                                         \
+    Owned<M, R> add(KeyArg key, Given<M, R> obj) {                                             \
+        return given(obj, obj && Cls##_##Add(this->w_, key, obj.get()) != 0);                 \
+    }                                                                                          \
+    /** The member under key taken out and handed back (empty when none). */                   \
+    Owned<M, R> remove(KeyArg key) { return Owned<M, R>::adopt(Cls##_##Remove(this->w_, key)); }
+
+/**
+ * The dictionaries that own their members: `Dictionary<Owned<M>>`,
+ * `CharDictionary<Owned<M>>`, `IntDictionary<Owned<M>>`,
+ * `IdentityDict<Owned<M>>`, `ICharDictionary<Owned<M>>` and
+ * `IIntDictionary<Owned<M>>` (R: the members' release rule). Each is its
+ * library class to C code and the class of M references to C++: walks,
+ * find, keyAt, items() and copyIf yield M references.
+ *
+ * - add takes an `Owned<M>` rvalue (see Given): an empty handle when the
+ *   member was filed, else (the key is there, or the member is null) the
+ *   member, handed back.
+ * - remove(key) and removeAny hand the member back as `Owned<M>`; erase,
+ *   eraseIf and `erase(it)` release it (with tevFree: see List<Owned<M, R>>
+ *   for the members it does not fit).
+ * - eraseAll() and the release of the dictionary's own handle release
+ *   every member once, also an object filed under several keys.
+ * - removeAll, insertAll, `remove(it)` and removeAndNext do not compile.
+ */
+template <class M, class R>
+class Dictionary<Owned<M, R>> : public Dictionary<M> {
+public:
+    using Dictionary<M>::Dictionary;
+    KALDO_LIBRARY_CLASS(Dictionary, Dictionary)
+    KALDO_MAKE_SIZED(Dictionary)
+    KALDO_OWNING_DICTIONARY(Dictionary<M>)
+};
+/** CharDictionary owning its members (see Dictionary<Owned<M, R>>). */
+template <class M, class R>
+class CharDictionary<Owned<M, R>> : public CharDictionary<M> {
+public:
+    using CharDictionary<M>::CharDictionary;
+    KALDO_LIBRARY_CLASS(CharDictionary, CharDictionary)
+    KALDO_MAKE_SIZED(CharDictionary)
+    KALDO_OWNING_DICTIONARY(CharDictionary<M>)
+    KALDO_OWNING_TYPED_KEYS(CharDictionary, detail::CStr, charDictAdd, charDictRemove)
+};
+/** IntDictionary owning its members (see Dictionary<Owned<M, R>>). */
+template <class M, class R>
+class IntDictionary<Owned<M, R>> : public IntDictionary<M> {
+public:
+    using IntDictionary<M>::IntDictionary;
+    KALDO_LIBRARY_CLASS(IntDictionary, IntDictionary)
+    KALDO_MAKE_SIZED(IntDictionary)
+    KALDO_OWNING_DICTIONARY(IntDictionary<M>)
+    KALDO_OWNING_TYPED_KEYS(IntDictionary, int32_t, intDictAdd, intDictRemove)
+};
+/** IdentityDict owning its members (see Dictionary<Owned<M, R>>). */
+template <class M, class R>
+class IdentityDict<Owned<M, R>> : public IdentityDict<M> {
+public:
+    using IdentityDict<M>::IdentityDict;
+    KALDO_LIBRARY_CLASS(IdentityDict, IdentityDict)
+    KALDO_MAKE_SIZED(IdentityDict)
+    KALDO_OWNING_DICTIONARY(IdentityDict<M>)
+};
+/** ICharDictionary owning its members (see Dictionary<Owned<M, R>>). */
+template <class M, class R>
+class ICharDictionary<Owned<M, R>> : public ICharDictionary<M> {
+public:
+    using ICharDictionary<M>::ICharDictionary;
+    KALDO_LIBRARY_CLASS(ICharDictionary, ICharDictionary)
+    KALDO_MAKE_SIZED(ICharDictionary)
+    KALDO_OWNING_DICTIONARY(ICharDictionary<M>)
+    KALDO_OWNING_TYPED_KEYS(ICharDictionary, detail::CStr, iCharDictAdd, iCharDictRemove)
+};
+/** IIntDictionary owning its members (see Dictionary<Owned<M, R>>). */
+template <class M, class R>
+class IIntDictionary<Owned<M, R>> : public IIntDictionary<M> {
+public:
+    using IIntDictionary<M>::IIntDictionary;
+    KALDO_LIBRARY_CLASS(IIntDictionary, IIntDictionary)
+    KALDO_MAKE_SIZED(IIntDictionary)
+    KALDO_OWNING_DICTIONARY(IIntDictionary<M>)
+    KALDO_OWNING_TYPED_KEYS(IIntDictionary, int32_t, iIntDictAdd, iIntDictRemove)
 };
 
 }  // namespace kaldo

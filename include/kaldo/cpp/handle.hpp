@@ -15,6 +15,8 @@
 
 #include <kaldo/cpp/detail.hpp>
 
+#include <algorithm>
+
 namespace kaldo {
 
 /**
@@ -55,6 +57,54 @@ protected:
     Word w_ = 0;
 };
 
+/** @cond detail */
+namespace detail {
+template <class T, class = void> struct OwnsMembers : std::false_type {};
+template <class T> struct OwnsMembers<T, std::void_t<typename T::owned_member>> : std::true_type {};
+// T is a container whose members are Owned (List<Owned<M>>, ...).
+template <class T> inline constexpr bool ownsMembers = OwnsMembers<T>::value;
+
+// Takes every member out of the container c (the receiver's own doNext,
+// tokenValue and deleteAndNext) and releases each distinct object once, as
+// the member handle O releases it; with andContainer, c is released first.
+// An object the container held at several places is released once. The
+// distinct objects are found by sorting their words in a block of the
+// C++ heap; without one (out of memory) each is taken out of all its
+// places before it goes, a walk per object.
+template <class O> void releaseMembers(Word c, bool andContainer) noexcept {
+    int32_t n = 0;
+    for (Token t = kupContainer_doNext(c, 0); t; t = kupContainer_doNext(c, t)) n += kupContainer_tokenValue(c, t) != 0;
+    Word *held = n ? new (std::nothrow) Word[static_cast<size_t>(n)] : nullptr;
+    int32_t k = 0;
+    if (held) {
+        for (Token t = kupContainer_doNext(c, 0); t && k < n;) {
+            if (Word m = kupContainer_tokenValue(c, t)) {
+                held[k++] = m;
+                t = kupContainer_deleteAndNext(c, t);
+            } else {
+                t = kupContainer_doNext(c, t);
+            }
+        }
+        std::sort(held, held + k);
+        k = static_cast<int32_t>(std::unique(held, held + k) - held);
+    }
+    // What is left (all of it without the block): one object at a time,
+    // taken out of every place that holds it.
+    for (;;) {
+        Token t = kupContainer_doNext(c, 0);
+        while (t && !kupContainer_tokenValue(c, t)) t = kupContainer_doNext(c, t);
+        if (!t) break;
+        Word m = kupContainer_tokenValue(c, t);
+        while (t) t = kupContainer_tokenValue(c, t) == m ? kupContainer_deleteAndNext(c, t) : kupContainer_doNext(c, t);
+        if (!std::binary_search(held, held + k, m)) O::adopt(m);
+    }
+    if (andContainer) TEVObject_tevFree(c);
+    for (int32_t i = 0; i < k; ++i) O::adopt(held[i]);
+    delete[] held;
+}
+}  // namespace detail
+/** @endcond */
+
 /** The release rule of Owned: tevFree. */
 struct FreeObject {
     /** Releases w with tevFree. */
@@ -93,9 +143,14 @@ public:
     }
     /** Takes over what o held. */
     Owned(Owned &&o) noexcept : T(o.release()) {}
-    /** From a handle of a class below T. */
+    /** From a handle of a class below T. An owning container's handle
+        becomes one of an owning container only, which releases the members. */
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
-    Owned(Owned<U, Release> &&o) noexcept : T(o.release()) {}
+    Owned(Owned<U, Release> &&o) noexcept : T(o.release()) {
+        static_assert(!detail::ownsMembers<U> || detail::ownsMembers<T>,
+                      "kaldo: a handle of a container that owns its members cannot become the handle of one that "
+                      "does not: its members would never be released");
+    }
     /** Releases what it held and takes over what o held. */
     Owned &operator=(Owned &&o) noexcept {
         if (this != &o) replace(o.release());
@@ -144,7 +199,11 @@ private:
     void replace(Word w) noexcept {
         Word old = this->w_;
         this->w_ = w;
-        if (old) Release::release(old);
+        if (!old) return;
+        // T is complete here: a container of Owned members is released
+        // with them, each once, whatever Release is given.
+        if constexpr (detail::ownsMembers<T>) detail::releaseMembers<typename T::owned_member>(old, true);
+        else Release::release(old);
     }
 };
 
@@ -187,6 +246,86 @@ public:
 private:
     Word w_;
 };
+
+/**
+ * A member given over to a container that owns its members (a
+ * `List<Owned<M>>`, ...): an `Owned<M>` rvalue, `std::move(h)` or
+ * `M::make(...)`, or the handle of a class below M. The container takes the
+ * object over when it adds it; when it refuses it, the object stays with
+ * the handle passed (a List's add answers 0), or is handed back (a Set's
+ * and a dictionary's add answer it). A plain reference or an lvalue handle
+ * does not compile.
+ */
+template <class M, class Release = FreeObject> class Given {
+public:
+    /** The object h holds, taken over if the container adds it. */
+    Given(Owned<M, Release> &&h) noexcept : h_(&h), w_(h.get()), giveUp_(&giveUp<M>) {}
+    /** The object of a handle of a class below M. */
+    template <class U, std::enable_if_t<std::is_base_of_v<M, U> && !std::is_same_v<M, U>, int> = 0>
+    Given(Owned<U, Release> &&h) noexcept : h_(&h), w_(h.get()), giveUp_(&giveUp<U>) {
+        static_assert(!detail::ownsMembers<U> || detail::ownsMembers<M>,
+                      "kaldo: a container that owns its members cannot be given over as a plain member: the "
+                      "container would release it without its members; make the member type the owning one");
+    }
+    /** Refused: anything that is not an Owned<M> rvalue. */
+    template <class U, std::enable_if_t<!std::is_convertible_v<U &&, Owned<M, Release>>, int> = 0>
+    Given(U &&) noexcept : h_(nullptr), w_(0), giveUp_(nullptr) {
+        static_assert(detail::dependentFalse<U>,
+                      "kaldo: this container owns its members: give one over as an Owned<M> rvalue "
+                      "(std::move(handle) or M::make(...)); a plain reference or a kept handle cannot be taken over");
+    }
+    Given(const Given &) = delete;
+    Given &operator=(const Given &) = delete;
+    /** The member's word (still the handle's). */
+    Word get() const noexcept { return w_; }
+    explicit operator bool() const noexcept { return w_ != 0; }
+    /** The container holds the object now: the handle lets it go. */
+    void taken() noexcept { giveUp_(h_); }
+    /** The container refused it: the object, handed back out of the handle. */
+    Owned<M, Release> back() noexcept { return Owned<M, Release>::adopt(giveUp_(h_)); }
+
+private:
+    template <class U> static Word giveUp(void *h) noexcept { return static_cast<Owned<U, Release> *>(h)->release(); }
+    void *h_;
+    Word w_;
+    Word (*giveUp_)(void *) noexcept;
+};
+
+// What an owning container of Owned<M, R> shares: the member handle, the
+// refused mutators that would keep references (or drop members unreleased),
+// and eraseAll.
+#define KALDO_OWNING(M, R)                                                                          \
+    /** The handle type of a member: the container releases its members with it. */                        \
+    using owned_member = Owned<M, R>;                                                                      \
+    /** Releases every member, each object once even when held at several places; the container is      \
+        left empty. */                                                                                     \
+    void eraseAll() noexcept { detail::releaseMembers<owned_member>(this->w_, false); }                    \
+    /** Refused: the member under pos would be left unreleased (use erase(pos)). */                        \
+    template <bool B> void remove(Cursor<M, B>) {                                                           \
+        static_assert(detail::dependentFalse<Cursor<M, B>>,                                                \
+                      "kaldo: a container that owns its members cannot drop one unreleased: erase(it) "     \
+                      "releases it, unlink or a remove that answers Owned<M> hands it back");              \
+    }                                                                                                      \
+    KALDO_OWNING_REFUSED(removeAndNext) KALDO_OWNING_REFUSED(removeAndPrevious)
+// An erase method of Plain, which releases with tevFree: kept where that is
+// the members' release, refused where it is not (a rule R of their own, or
+// members that are owning containers, whose members tevFree would leave).
+#define KALDO_OWNING_ERASE(Plain, Name)                                                                    \
+    /** Plain's Name; for members released by tevFree only (see the class). */                            \
+    template <class... A> decltype(auto) Name(A &&...a) {                                                  \
+        static_assert(std::is_same_v<R, FreeObject> && !detail::ownsMembers<M>,                            \
+                      "kaldo: " #Name " releases members with tevFree, which would not release what these "  \
+                      "members own or follow their release rule: take the member out with a remove that "  \
+                      "answers Owned<M> and let the handle go");                                           \
+        return Plain::Name(std::forward<A>(a)...);                                                         \
+    }
+#define KALDO_OWNING_REFUSED(Name)                                                                         \
+    /** Refused: would keep references or drop members unreleased. */                                     \
+    template <class... A> void Name(A &&...) {                                                             \
+        static_assert(detail::dependentFalse<A...>,                                                        \
+                      "kaldo: " #Name " would leave members unreleased or owned twice, and a container "   \
+                      "that owns its members refuses it: move members one at a time, as Owned<M>");        \
+    }
 
 }  // namespace kaldo
 

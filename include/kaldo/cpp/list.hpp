@@ -17,8 +17,20 @@
 namespace kaldo {
 
 /**
- * List (list.h): a doubly linked sequence, positions from 1. The list
- * holds references: adding takes none over; the erase methods release.
+ * List (list.h): a doubly linked sequence, positions from 1.
+ *
+ * Ownership: a List<M> holds references. Adding takes nothing over, the
+ * List's release releases no member, and only the erase methods and
+ * eraseIf release members (with tevFree): use them for members nothing
+ * else owns. A `List<Owned<M>>` owns its members instead (see there).
+ *
+ * Cost: pushFront, pushBack, popFront, popBack, first, last, unlink and the
+ * token methods take constant time. count() walks the list (no count is
+ * kept), and so does every method given a position (insertAt, removeAt,
+ * eraseAt, at, tokenAt, copyRange), a member (insertAfter, insertBefore,
+ * before, after, find, contains, countOf) or a number of members
+ * (removeFront(n), eraseBack(n), copyFirst(n), ...: they count first).
+ * An object the List holds twice is found at its first place.
  */
 template <class M = Object>
 class List : public Sequence<M, Owned<List<M>>> {
@@ -88,6 +100,16 @@ template <class M> struct Sortable;
  * order (compare > 0: sorts after). Its copies are plain Lists. M must
  * compare itself: kaldo::Object (the members' classes answer at run time),
  * a ContObject class, or a Member<T> whose T has compare, `<` or `<=>`.
+ *
+ * Ties: add puts a member after the last one it sorts after, so before
+ * every member level with it: among equal members the one added last
+ * stands first. sort() (an insertion sort) is not stable either: a moved
+ * member goes before those level with it, under a new token.
+ *
+ * Cost: add walks the list from the head, one compare per member it passes
+ * (adding n members costs n squared compares); sort() makes count - 1
+ * compares on an ordered list. The List methods (pushBack, insertAt, ...)
+ * put a member where they are told, regardless of the order.
  */
 template <class M = Object>
 class SortedList : public List<M> {
@@ -103,6 +125,92 @@ public:
     Token add(Filed<M> obj) { return SortedList_seqAdd(this->w_, obj.get()); }           ///< seqAdd
     Token addAll(const Object &other) { return SortedList_seqAddAll(this->w_, other.get()); } ///< seqAddAll
     void sort() { SortedList_seqSort(this->w_); }                                      ///< seqSort
+};
+
+/**
+ * A List that owns its members: `List<Owned<M>>` (R: the members' release
+ * rule). It is a List to the library and to C code, and a `List<M>` to
+ * C++: walks, lookups and copies are List<M>'s, so they yield M
+ * references and the copies are plain Lists of references.
+ *
+ * - Adding takes an `Owned<M>` rvalue (see Given) and answers the new
+ *   member's token; on 0 (refused: a null member, no such position or
+ *   neighbour) the member stays with the handle passed.
+ * - popFront, popBack, removeAt and unlink hand the member back as
+ *   `Owned<M>`; the erase methods, eraseIf and `erase(it)` release it.
+ * - eraseAll() and the release of the List's own handle release every
+ *   member, an object held at several places once.
+ * - What would leave a member unreleased or owned twice does not compile:
+ *   removeFront/removeBack/removeRange(n), `remove(it)`, the token
+ *   removals and the bulk adds of another container's members.
+ *
+ * The erase methods, eraseIf and `erase(it)` release with tevFree, the
+ * library's own: where that is not the members' release (a rule R other
+ * than FreeObject, or members that own members, as in a
+ * `List<Owned<List<Owned<M>>>>`) they do not compile; take the member out
+ * with a remove that answers Owned, or let eraseAll or the release reach it.
+ */
+template <class M, class R>
+class List<Owned<M, R>> : public List<M> {
+public:
+    using List<M>::List;
+    KALDO_LIBRARY_CLASS(List, List)
+    KALDO_OWNING(M, R)
+
+    // Adding one member, taken over: its token; 0 when refused (obj keeps it)
+    Token pushFront(Given<M, R> obj) { return took(obj, List_seqAddFirst(this->w_, obj.get())); } ///< seqAddFirst
+    Token pushBack(Given<M, R> obj) { return took(obj, List_seqAddLast(this->w_, obj.get())); }   ///< seqAddLast
+    Token insertAfter(Given<M, R> obj, const M &existing) {                                      ///< seqAddAfter
+        return took(obj, List_seqAddAfter(this->w_, obj.get(), existing.get()));
+    }
+    Token insertBefore(Given<M, R> obj, const M &existing) {                                     ///< seqAddBefore
+        return took(obj, List_seqAddBefore(this->w_, obj.get(), existing.get()));
+    }
+    Token insertAt(Given<M, R> obj, int32_t position) {                                          ///< seqAddAt
+        return took(obj, List_seqAddAt(this->w_, obj.get(), position));
+    }
+    Token insertAfterToken(Given<M, R> obj, Token t) {                                           ///< seqAddAtToken
+        return took(obj, List_seqAddAtToken(this->w_, obj.get(), t));
+    }
+    // Taking one member out, handed back owned (an empty handle when none)
+    Owned<M, R> popFront() { return Owned<M, R>::adopt(List_seqRemoveFirst(this->w_)); }        ///< seqRemoveFirst
+    Owned<M, R> popBack() { return Owned<M, R>::adopt(List_seqRemoveLast(this->w_)); }          ///< seqRemoveLast
+    Owned<M, R> removeAt(int32_t position) {                                                     ///< seqRemoveAt
+        return Owned<M, R>::adopt(List_seqRemoveAt(this->w_, position));
+    }
+    Owned<M, R> unlink(Token t) { return Owned<M, R>::adopt(List_seqDelete(this->w_, t)); }     ///< seqDelete
+    KALDO_OWNING_ERASE(List<M>, eraseFront) KALDO_OWNING_ERASE(List<M>, eraseBack)
+    KALDO_OWNING_ERASE(List<M>, eraseRange) KALDO_OWNING_ERASE(List<M>, eraseAt)
+    KALDO_OWNING_ERASE(List<M>, eraseIf) KALDO_OWNING_ERASE(List<M>, erase)
+    KALDO_OWNING_ERASE(List<M>, eraseAndNext) KALDO_OWNING_ERASE(List<M>, eraseAndPrevious)
+    KALDO_OWNING_REFUSED(removeFront) KALDO_OWNING_REFUSED(removeBack) KALDO_OWNING_REFUSED(removeRange)
+    KALDO_OWNING_REFUSED(pushFrontAll) KALDO_OWNING_REFUSED(pushBackAll) KALDO_OWNING_REFUSED(insertAllAt)
+    KALDO_OWNING_REFUSED(insertAllAfterToken) KALDO_OWNING_REFUSED(append)
+
+protected:
+    static Token took(Given<M, R> &obj, Token t) noexcept {
+        if (t) obj.taken();
+        return t;
+    }
+};
+
+/**
+ * A SortedList that owns its members: `SortedList<Owned<M>>`, a
+ * `List<Owned<M>>` (see there) whose add places members in order.
+ */
+template <class M, class R>
+class SortedList<Owned<M, R>> : public List<Owned<M, R>> {
+    static_assert(detail::Sortable<M>::value,
+                  "kaldo: the members of a SortedList must compare themselves: M is kaldo::Object, a "
+                  "kaldo::ContObject class, or a kaldo::Member<T> whose T has compare, operator< or operator<=>");
+
+public:
+    using List<Owned<M, R>>::List;
+    KALDO_LIBRARY_CLASS(SortedList, SortedList)
+    /** seqAdd: obj taken over and placed in order; its token (0: refused, obj keeps it). */
+    Token add(Given<M, R> obj) { return this->took(obj, SortedList_seqAdd(this->w_, obj.get())); }
+    void sort() { SortedList_seqSort(this->w_); } ///< seqSort
+    KALDO_OWNING_REFUSED(addAll)
 };
 
 /**

@@ -185,6 +185,28 @@ public:
     }
 };
 
+/**
+ * A StringMap that owns its members: `StringMap<Owned<M>>`, as the owning
+ * dictionaries are (see Dictionary<Owned<M, R>>): add takes an `Owned<M>`
+ * rvalue and hands a refused one back, remove hands the member back, and
+ * the map's release releases every member once.
+ */
+template <class M, class R>
+class StringMap<Owned<M, R>> : public StringMap<M> {
+public:
+    using StringMap<M>::StringMap;
+    /** A new map whose table has about `expected` buckets (at least 1). */
+    static Owned<StringMap> make(int32_t expected = 1021) {
+        return Owned<StringMap>::adopt(StringMap<M>::make(expected).release());
+    }
+    KALDO_OWNING_DICTIONARY(StringMap<M>)
+    /** Files obj, taken over, under a copy of key: an empty handle when added; else (the key
+        is there, obj is null) obj handed back. */
+    Owned<M, R> add(std::string_view key, Given<M, R> obj) { return given(obj, StringMap<M>::add(key, M(obj.get()))); }
+    /** The member under key taken out and handed back (empty when none). */
+    Owned<M, R> remove(std::string_view key) { return Owned<M, R>::adopt(StringMap<M>::remove(key).get()); }
+};
+
 }  // namespace kaldo
 
 #endif  // KALDO_CPP_STRING_MAP_HPP
