@@ -92,7 +92,9 @@ TEV_DATA void (*tevMemFree)(void *) = TEV_INITIAL(Free);
 
 // ---- The choice at load -------------------------------------------------------
 
-#if defined(TEV_MIMALLOC) && !defined(_WIN32)
+#ifndef _WIN32
+
+#ifdef TEV_MIMALLOC
 
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -110,7 +112,6 @@ extern "C" {
 }
 
 namespace {
-
 bool underATool() {
     if (__asan_init || __lsan_do_leak_check || __hwasan_init || __tsan_init || __msan_init) return true;
 #ifdef RUNNING_ON_VALGRIND
@@ -120,20 +121,28 @@ bool underATool() {
     const char *preload = std::getenv("LD_PRELOAD");
     return preload && std::strstr(preload, "vgpreload");
 }
+}  // namespace
+
+#endif
+
+namespace {
 
 // Before the other constructors of libtev, which run before any library or
-// program that uses it: no block is made before the choice.
+// program that uses it: no block is made before the choice. A build
+// without mimalloc has malloc only, and says so when asked for mimalloc.
 [[gnu::constructor(101)]] void chooseAtLoad() {
-    bool useMalloc = underATool();
-    if (const char *v = std::getenv("KALDO_ALLOCATOR"); v && *v) {
-        if (!std::strcmp(v, "malloc")) useMalloc = true;
-        else if (!std::strcmp(v, "mimalloc")) useMalloc = false;
-        else std::fprintf(stderr, "tev: KALDO_ALLOCATOR=%s is neither malloc nor mimalloc; ignored\n", v);
-    }
-    if (!useMalloc) return;
+    const char *v = std::getenv("KALDO_ALLOCATOR");
+    bool askedMalloc = v && !std::strcmp(v, "malloc"), askedMimalloc = v && !std::strcmp(v, "mimalloc");
+    if (v && *v && !askedMalloc && !askedMimalloc)
+        std::fprintf(stderr, "tev: KALDO_ALLOCATOR=%s is neither malloc nor mimalloc; ignored\n", v);
+#ifdef TEV_MIMALLOC
+    if (askedMimalloc || !(askedMalloc || underATool())) return;
     tevMemAlloc = tev::defaultAlloc = mallocAlloc;
     tevMemRealloc = mallocRealloc;
     tevMemFree = tev::defaultFree = mallocFree;
+#else
+    if (askedMimalloc) std::fprintf(stderr, "tev: KALDO_ALLOCATOR=mimalloc: this libtev has no mimalloc; it uses malloc\n");
+#endif
 }
 
 }  // namespace

@@ -206,9 +206,10 @@ tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entr
    the process runs under AddressSanitizer, LeakSanitizer, HWASan,
    ThreadSanitizer, MemorySanitizer or valgrind, which must see every
    block. The environment variable KALDO_ALLOCATOR=malloc takes malloc in
-   any process, KALDO_ALLOCATOR=mimalloc mimalloc even under a tool (a
-   build without mimalloc has malloc only; another value is ignored, with
-   one line on stderr). Over mimalloc (not in the checked build) tevFree
+   any process, KALDO_ALLOCATOR=mimalloc mimalloc even under a tool;
+   another value is ignored, with one line on stderr. A build without
+   mimalloc (-DKALDO_MIMALLOC=OFF, Windows, which reads no variable) has
+   malloc only. Over mimalloc (not in the checked build) tevFree
    keeps up to 32 released instance blocks of each size up to 16 words in
    the releasing thread, which its next tevNew of that size takes back,
    last in first out; a thread's kept blocks go back to the allocator when
