@@ -250,12 +250,13 @@ TEST_F(ListBulk, PurgeTestsEachMemberOnceAndReleasesTheSelected) {
 // `select`; with '+' it first files each member it selects again, at the
 // head and at the end; with '*' it files a new member n at the end when it
 // tests y, and the allocator hands out the block freed last first. With
-// '^' (or '&'), when it tests y, it files the member it selected first
-// again at the end of the list (in a new Set) and purges it from there with
-// an inner purge, which releases it.
+// '^' (or '&'), when it tests y, it first files the member it selected
+// first again at the end of the list (in a new Set) and purges it from
+// there with an inner purge, which releases it.
 std::string purgeSelect;
 std::string tested;
 tevWord purged, filedDuring, refiled;
+long releasedByInner;  // releases of refiled, counted after the inner purge
 bool selects(char c) { return purgeSelect.find(c) != std::string::npos; }
 int32_t selectRefiled(tevWord m) { return m == refiled; }
 int32_t selectByLetter(tevWord m) {
@@ -265,10 +266,10 @@ int32_t selectByLetter(tevWord m) {
         List_seqAddFirst(purged, m);
         List_seqAddLast(purged, m);
     }
-    if (letter == 'y' && selects('*')) List_seqAddLast(purged, filedDuring = makeNum('n'));
     if (letter == 'y' && refiled && selects('^')) {
         List_seqAddLast(purged, refiled);
         Sequence_seqPurge(purged, selectRefiled);
+        releasedByInner = releases(refiled);
     }
     if (letter == 'y' && refiled && selects('&')) {
         tevWord set = TEVClass_tevNew(SetClassData[0]);
@@ -276,6 +277,7 @@ int32_t selectByLetter(tevWord m) {
         Set_setPurge(set, selectRefiled);
         TEVObject_tevFree(set);
     }
+    if (letter == 'y' && selects('*')) List_seqAddLast(purged, filedDuring = makeNum('n'));
     if (selects(letter) && !refiled) refiled = m;
     return selects(letter);
 }
@@ -295,6 +297,7 @@ TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
         {"xy", "x^", "y", "xy"},  // x released once, by the inner purge
         {"xxzy", "x^", "zy", "xzy"},
         {"xyx", "x&", "y", "xy"},  // and by an inner purge of a Set
+        {"xy", "x^*", "yn", "xyn"},  // n, in x's block, is a new object
     };
     for (bool sorted : {false, true}) {
         for (const Case &c : cases) {
@@ -308,6 +311,10 @@ TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
             Sequence_seqPurge(purged, selectByLetter);
             EXPECT_EQ(tested, c.tested);
             EXPECT_EQ(lettersOf(purged), c.left);
+            if (selects('^') && selects('*')) {  // n has x's block now: x was counted before
+                EXPECT_EQ(releasedByInner, 1);
+                member.erase('x');
+            }
             expectReleasedUnlessLeft(member, c.left);
             drop(purged);
             if (filedDuring) TEVObject_tevFree(filedDuring);
