@@ -15,6 +15,15 @@
 // Objects are known by address, so the purge releases nothing until its
 // walk and its last pass are over: while it lasts, no object it selected
 // gives its address to one that the test makes and files.
+//
+// A test may file a selected object again and purge it with an inner
+// purge (of the same container or another): the purge that releases an
+// object is its last holder. Before it releases one, each outer purge
+// active on the thread (their records are a stack on their frames) that
+// selected it takes out its places left in its own container and forgets
+// it (forget): it does not release it, and an object later filed at its
+// address is a new one. A purge that releases at once (a Set's) tells
+// them the same (PurgeRecord::releasing).
 #pragma once
 
 #include <cstddef>
@@ -35,10 +44,11 @@ public:
         State state;
     };
 
-    PurgeRecord() = default;
+    PurgeRecord() : outer_(active) { active = this; }
     PurgeRecord(const PurgeRecord &) = delete;
     PurgeRecord &operator=(const PurgeRecord &) = delete;
     ~PurgeRecord() {
+        active = outer_;
         if (rows_) tev::memFree(rows_);
         if (selected_) tev::memFree(selected_);
     }
@@ -77,27 +87,39 @@ public:
         selected_[count_++] = obj;
     }
     // Gives each selected object without a row one, with no place left: for
-    // a last pass that looks for places filed during the purge.
+    // a last pass that looks for places filed during the purge. (Those
+    // selected before the last call have theirs.)
     void rowsForSelected() {
-        for (size_t i = 0; i < count_; ++i) {
-            Row &r = at(selected_[i]);
+        for (; rowed_ < count_; ++rowed_) {
+            Row &r = at(selected_[rowed_]);
             if (r.state == Row::Untested) r.state = Row::Selected;
         }
     }
     // Whether a selected object's counted place may still be filed.
     bool placesLeft() {
         for (size_t i = 0; i < count_; ++i)
-            if (Row *r = find(selected_[i]); r && r->filed > 0) return true;
+            if (Row *r = find(selected_[i]); r && r->state == Row::Selected && r->filed > 0) return true;
         return false;
     }
 
     // Takes out, through remove (which answers the member it took out),
     // one place of the selected member of row r. A place taken out by other
     // means (a callback's) is not the purge's: then the member stays filed
-    // for the record and is not released here.
+    // for the record and is not released here. The row is found again
+    // after the removal, whose callbacks may have grown the table.
     template <class Remove>
     void takeOut(Row &r, Remove remove) {
-        if (remove() == r.obj) --r.filed;
+        tevWord obj = r.obj;
+        if (remove() == obj) --find(obj)->filed;
+    }
+
+    // The container under purge and how the purge takes out one of its
+    // places (as for sweep), for forget; removeAt outlives the record.
+    template <class RemoveAt>
+    void purging(tevWord container, RemoveAt &removeAt) {
+        container_ = container;
+        remover_ = &removeAt;
+        removeAt_ = [](void *f, Row &r, tevWord token) { (*static_cast<RemoveAt *>(f))(r, token); };
     }
 
     // The last pass: takes out, by removeAt(row, token), every place left
@@ -120,11 +142,36 @@ public:
             Row *r = find(selected_[i]);
             if (r && (r->state != Row::Selected || r->filed > 0)) continue;
             if (r) r->state = Row::Released;
+            releasing(selected_[i], outer_);
             release(selected_[i]);
         }
     }
 
+    // obj is about to be released by a purge whose record is inner (or by
+    // one without a record, inner the innermost active): the active
+    // purges outside it forget it. One thread-local test when none is.
+    static void releasing(tevWord obj, PurgeRecord *outer = active) {
+        for (PurgeRecord *p = outer; p; p = p->outer_) p->forget(obj);
+    }
+
 private:
+    // Another purge releases obj: if this one selected it, its places left
+    // go now and its row starts again, untested and with no place counted
+    // (those selected earlier than it keep theirs: rowsForSelected passed
+    // them). The rows of the selected (made here if need be) find it; the
+    // rows are found again by their users after any callback.
+    void forget(tevWord obj) {
+        if (!count_ || !container_) return;
+        rowsForSelected();
+        if (Row *r = find(obj); !r || r->state != Row::Selected) return;
+        {
+            DeferScope scope(container_);
+            for (tevWord t = kupContainer_doNext(container_, 0); t; t = kupContainer_doNext(container_, t))
+                if (kupContainer_tokenValue(container_, t) == obj) removeAt_(remover_, *find(obj), t);
+        }
+        *find(obj) = Row{obj, 0, Row::Untested};
+    }
+
     Row &slot(tevWord obj) {
         size_t i = hashOf(obj) & (capacity_ - 1);
         while (rows_[i].obj && rows_[i].obj != obj) i = (i + 1) & (capacity_ - 1);
@@ -145,6 +192,19 @@ private:
     size_t capacity_ = 0, used_ = 0;
     tevWord *selected_ = nullptr;
     size_t count_ = 0, capacitySelected_ = 0;
+    size_t rowed_ = 0;  // selected_[0, rowed_) have rows
+    PurgeRecord *outer_;
+    tevWord container_ = 0;  // 0: a record of no purge (nothing to forget)
+    void *remover_ = nullptr;
+    void (*removeAt_)(void *, Row &, tevWord) = nullptr;
+
+    // The purges active on this thread, innermost first. Initial-exec, as
+    // the active walks (frame.h).
+#ifdef _WIN32
+    static inline thread_local PurgeRecord *active = nullptr;
+#else
+    __attribute__((tls_model("initial-exec"))) static inline thread_local PurgeRecord *active = nullptr;
+#endif
 
 public:
     // Addresses are aligned: the low bits are mixed in.

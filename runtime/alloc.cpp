@@ -5,26 +5,35 @@
 // mi_malloc family: size classes without a header per block, so a small
 // object takes its rounded size and no more, and blocks may be released by
 // any thread. Only these pointers use it; the process's malloc stays the C
-// library's. Otherwise, as under the sanitizers (which must see every
-// block), it is the C library's malloc. mimalloc maps large blocks without
-// reserving swap, so it refuses a request only when the address space
-// cannot hold it; malloc also refuses what the kernel's overcommit rule
-// would not back.
+// library's. Otherwise it is the C library's malloc. mimalloc maps large
+// blocks without reserving swap, so it refuses a request only when the
+// address space cannot hold it; malloc also refuses what the kernel's
+// overcommit rule would not back.
 //
-// With mimalloc, tevNew and tevFree also keep released instance blocks
-// per thread (tevimpl.h, instanceBlock): mimalloc puts a released block on
-// its page's local list, so the next allocation of a make-one, release-one
-// churn finds the free list empty and takes its slow path every time. Each
-// thread keeps up to keptDepth blocks of each size up to keptWords words,
-// linked through their first word, in a record of its own made at its
-// first kept release; it hands them back to mimalloc when it ends, before
-// mimalloc tears the thread's heap down (atThreadEnd, below). Kept blocks
-// are the default allocator's, so they are used only while both pointers
-// are still the defaults. (The checked build holds released instances back
-// instead.)
+// The choice is made once, when libtev loads, before any block (chooseAtLoad,
+// below): a process under AddressSanitizer, LeakSanitizer, ThreadSanitizer,
+// MemorySanitizer, HWASan or valgrind gets the C library's malloc, which
+// those tools track (mimalloc's blocks they would not see, and TSan would
+// report the reuse of a block inside mimalloc as a race); the environment
+// variable KALDO_ALLOCATOR (malloc, mimalloc) overrides that either way.
+// The pointers and tev::defaultAlloc / defaultFree then hold the choice.
+//
+// With mimalloc chosen, tevNew and tevFree also keep released instance
+// blocks per thread (tevimpl.h, instanceBlock): mimalloc puts a released
+// block on its page's local list, so the next allocation of a make-one,
+// release-one churn finds the free list empty and takes its slow path every
+// time. Each thread keeps up to keptDepth blocks of each size up to
+// keptWords words, linked through their first word, in a record of its own
+// made at its first kept release; it hands them back to mimalloc when it
+// ends, before mimalloc tears the thread's heap down (atThreadEnd, below).
+// Kept blocks are mimalloc's, so they are used only while both pointers
+// are still mimalloc's: with malloc chosen nothing is kept, and a tool
+// sees each release when it happens. (The checked build holds released
+// instances back instead.)
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <kaldo/tev.h>
 
@@ -39,34 +48,106 @@
 
 namespace {
 
-#ifdef TEV_MIMALLOC
-inline void *sysAlloc(size_t bytes) { return mi_malloc(bytes); }
-inline void *sysRealloc(void *block, size_t bytes) { return mi_realloc(block, bytes); }
-constexpr void (*sysFree)(void *) = mi_free;
-#else
-inline void *sysAlloc(size_t bytes) { return std::malloc(bytes); }
-inline void *sysRealloc(void *block, size_t bytes) { return std::realloc(block, bytes); }
-constexpr void (*sysFree)(void *) = ::free;
-#endif
-
 // Size 0 asks for a block of 1, so that no answer is null.
+template <void *(*Alloc)(size_t)>
 void *allocOrAbort(size_t bytes) {
-    void *p = sysAlloc(bytes ? bytes : 1);
+    void *p = Alloc(bytes ? bytes : 1);
+    if (!p) tev::outOfMemory(bytes);
+    return p;
+}
+template <void *(*Realloc)(void *, size_t)>
+void *reallocOrAbort(void *block, size_t bytes) {
+    void *p = Realloc(block, bytes ? bytes : 1);
     if (!p) tev::outOfMemory(bytes);
     return p;
 }
 
-void *reallocOrAbort(void *block, size_t bytes) {
-    void *p = sysRealloc(block, bytes ? bytes : 1);
-    if (!p) tev::outOfMemory(bytes);
-    return p;
+void *cAlloc(size_t bytes) { return std::malloc(bytes); }
+void *cRealloc(void *block, size_t bytes) { return std::realloc(block, bytes); }
+constexpr auto mallocAlloc = allocOrAbort<cAlloc>;
+constexpr auto mallocRealloc = reallocOrAbort<cRealloc>;
+constexpr void (*mallocFree)(void *) = ::free;
+
+#ifdef TEV_MIMALLOC
+constexpr auto miAlloc = allocOrAbort<mi_malloc>;
+constexpr auto miRealloc = reallocOrAbort<mi_realloc>;
+constexpr void (*miFree)(void *) = mi_free;
+#define TEV_INITIAL(name) mi##name
+#else
+#define TEV_INITIAL(name) malloc##name
+#endif
+
+}  // namespace
+
+void *(*tev::defaultAlloc)(size_t) = TEV_INITIAL(Alloc);
+// Releasing cannot fail: no wrapper between the pointer and the allocator.
+void (*tev::defaultFree)(void *) = TEV_INITIAL(Free);
+
+#define TEV_DATA TEV_EXPORT
+extern "C" {
+TEV_DATA void *(*tevMemAlloc)(size_t) = TEV_INITIAL(Alloc);
+TEV_DATA void *(*tevMemRealloc)(void *, size_t) = TEV_INITIAL(Realloc);
+TEV_DATA void (*tevMemFree)(void *) = TEV_INITIAL(Free);
+}
+
+// ---- The choice at load -------------------------------------------------------
+
+#ifndef _WIN32
+
+#ifdef TEV_MIMALLOC
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
+// Each sanitizer's run time defines its entry point for the whole process
+// (the executable's, or the shared run time loaded first): a weak
+// reference is non-null exactly when it is there.
+extern "C" {
+[[gnu::weak]] void __asan_init();
+[[gnu::weak]] void __lsan_do_leak_check();
+[[gnu::weak]] void __hwasan_init();
+[[gnu::weak]] void __tsan_init();
+[[gnu::weak]] void __msan_init();
+}
+
+namespace {
+bool underATool() {
+    if (__asan_init || __lsan_do_leak_check || __hwasan_init || __tsan_init || __msan_init) return true;
+#ifdef RUNNING_ON_VALGRIND
+    if (RUNNING_ON_VALGRIND) return true;
+#endif
+    // valgrind's tools preload their vgpreload_*.so into the process.
+    const char *preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "vgpreload");
+}
+}  // namespace
+
+#endif
+
+namespace {
+
+// Before the other constructors of libtev, which run before any library or
+// program that uses it: no block is made before the choice. A build
+// without mimalloc has malloc only, and says so when asked for mimalloc.
+[[gnu::constructor(101)]] void chooseAtLoad() {
+    const char *v = std::getenv("KALDO_ALLOCATOR");
+    bool askedMalloc = v && !std::strcmp(v, "malloc"), askedMimalloc = v && !std::strcmp(v, "mimalloc");
+    if (v && *v && !askedMalloc && !askedMimalloc)
+        std::fprintf(stderr, "tev: KALDO_ALLOCATOR=%s is neither malloc nor mimalloc; ignored\n", v);
+#ifdef TEV_MIMALLOC
+    if (askedMimalloc || !(askedMalloc || underATool())) return;
+    tevMemAlloc = tev::defaultAlloc = mallocAlloc;
+    tevMemRealloc = mallocRealloc;
+    tevMemFree = tev::defaultFree = mallocFree;
+#else
+    if (askedMimalloc) std::fprintf(stderr, "tev: KALDO_ALLOCATOR=mimalloc: this libtev has no mimalloc; it uses malloc\n");
+#endif
 }
 
 }  // namespace
 
-void *(*const tev::defaultAlloc)(size_t) = allocOrAbort;
-// Releasing cannot fail: no wrapper between the pointer and the allocator.
-void (*const tev::defaultFree)(void *) = sysFree;
+#endif
 
 // ---- A thread's end ---------------------------------------------------------
 //
@@ -155,25 +236,26 @@ void handBack(tev::ThreadRecord *r) {
     for (void *b : t->top)
         while (b) {
             void *next = *static_cast<void **>(b);
-            sysFree(b);
+            miFree(b);
             b = next;
         }
-    sysFree(t);
+    miFree(t);
     kept = &none;
 }
 
 // This thread's Kept, made at its first kept release, or none.
 [[gnu::noinline]] Kept *makeKept() {
-    auto *k = static_cast<Kept *>(sysAlloc(sizeof(Kept)));
+    auto *k = static_cast<Kept *>(mi_malloc(sizeof(Kept)));
     if (k) {
         *k = Kept{};
         k->end = handBack;
-        if (!tev::atThreadEnd(k)) sysFree(k), k = nullptr;
+        if (!tev::atThreadEnd(k)) miFree(k), k = nullptr;
     }
     return kept = k ? k : &none;
 }
 
-bool defaults() { return tevMemAlloc == allocOrAbort && tevMemFree == sysFree; }
+// Both pointers are mimalloc's: chosen at load and not replaced since.
+bool defaults() { return tevMemAlloc == miAlloc && tevMemFree == miFree; }
 
 }  // namespace
 
@@ -208,10 +290,3 @@ void *tev::instanceBlock(size_t words) { return memAlloc(words * sizeof(tevWord)
 void tev::releaseBlock(void *block, size_t) { memFree(block); }
 
 #endif
-
-#define TEV_DATA TEV_EXPORT
-extern "C" {
-TEV_DATA void *(*tevMemAlloc)(size_t) = allocOrAbort;
-TEV_DATA void *(*tevMemRealloc)(void *, size_t) = reallocOrAbort;
-TEV_DATA void (*tevMemFree)(void *) = sysFree;
-}

@@ -118,10 +118,11 @@ inline void *memRealloc(void *block, size_t bytes) {
 }
 inline void memFree(void *block) { tevMemFree(block); }
 
-// The default tevMemAlloc and tevMemFree (runtime/alloc.cpp). The release
-// is the system allocator's own, installed with no layer in between.
-extern void *(*const defaultAlloc)(size_t bytes);
-extern void (*const defaultFree)(void *block);
+// The default tevMemAlloc and tevMemFree, as chosen when libtev loads
+// (runtime/alloc.cpp). The release is the system allocator's own,
+// installed with no layer in between.
+extern void *(*defaultAlloc)(size_t bytes);
+extern void (*defaultFree)(void *block);
 
 // libtev only (runtime/alloc.cpp): a thread's record of the runtime (its
 // kept blocks, its quarantine), handed back by end(record) when the thread

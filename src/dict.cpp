@@ -404,6 +404,7 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
     auto takeOut = [self, &record](Row &r, tevWord token) {
         record.takeOut(r, [&] { return Dictionary_dictRemove(self, entry::key(token)); });
     };
+    record.purging(self, takeOut);
     auto finish = [&] {
         record.sweep(self, takeOut);
         record.releaseSelected();
@@ -414,8 +415,9 @@ void dictPurge(tevWord self, kaldoTestFn fn) {
     {
         kaldo::Walk w(self);
         for (tevWord m = w.next(); m; m = w.next()) {
-            Row &r = record.at(m);
+            record.at(m);
             bool picked = fn(m);
+            Row &r = *record.find(m);  // the test may have grown the table
             // Kept, or its entry taken out by the test: then the member is the test's.
             if (entry::isDead(w.token()) || (!picked && r.state != Row::Selected)) continue;
             if (r.state != Row::Selected) record.select(m, &r);

@@ -499,6 +499,7 @@ void seqPurge(tevWord self, kaldoTestFn test) {
     auto takeOut = [self, &record](Row &r, tevWord token) {
         record.takeOut(r, [&] { return List_seqDelete(self, token); });
     };
+    record.purging(self, takeOut);
     uint32_t madeBefore = nodesMade;
     bool filing = false;        // the test filed something: a selected object may stand again
     bool stoppedAtZero = true;  // at a member 0 (or a throw): places after it were not met
@@ -521,8 +522,8 @@ void seqPurge(tevWord self, kaldoTestFn test) {
                 if (!filing && nodesMade != madeBefore) {
                     filing = true;
                     record.rowsForSelected();
-                    r = record.find(m);
                 }
+                r = record.find(m);  // the test may have grown the table
                 if (!picked || link::isDead(w.token())) continue;  // kept, or the test's
                 if (!r && filing) r = &record.at(m);
                 record.select(m, r);

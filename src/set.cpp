@@ -9,6 +9,7 @@
 #include "checked.h"
 #include "frame.h"
 #include "link_data.h"
+#include "purge.h"
 
 namespace {
 
@@ -264,6 +265,7 @@ void setPurge(tevWord self, kaldoTestFn test) {
     for (tevWord m = w.next(); m; m = w.next()) {
         // A member whose node the test took out is the test's.
         if (!test(m) || link::isDead(w.token())) continue;
+        kaldo::PurgeRecord::releasing(m);  // an outer purge that selected it leaves it to this one
         if (contObject_isSame(m, m)) {
             Set_setRemoveAndFree(self, m);
         } else {

@@ -768,14 +768,25 @@ TEST_F(DictTest, PurgeTestsOnceAndReleasesEachSelected) {
 // the member named by its letter, 0 for '0', under a key that falls in a
 // bucket of its own, the walk meeting the entries in layout order.
 // Selection: the letters that the test passes, or '2' for "on the second
-// sighting of the same object".
+// sighting of the same object". With '^', when it tests y, the test files
+// the member it selected first again, under a new key, and purges it with
+// an inner purge, which releases it.
 std::string purgeSelect;
 std::vector<int32_t> tested;
+tevWord underPurge, refiled;
+tevWord (*refileKey)(int);
+int32_t selectRefiled(tevWord m) { return m == refiled; }
 int32_t selectByLetter(tevWord m) {
     char letter = static_cast<char>(numValue(m));  // reads the member
     tested.push_back(letter);
     if (purgeSelect == "2") return std::count(tested.begin(), tested.end(), letter) == 2;
-    return purgeSelect.find(letter) != std::string::npos;
+    bool picked = purgeSelect.find(letter) != std::string::npos;
+    if (letter == 'y' && refiled && purgeSelect.find('^') != std::string::npos) {
+        EXPECT_EQ(Dictionary_dictAdd(underPurge, refileKey(90), refiled), refiled);
+        Dictionary_dictPurge(underPurge, selectRefiled);
+    }
+    if (picked && !refiled) refiled = m;
+    return picked;
 }
 
 TEST_F(DictTest, PurgeTakesOutEveryEntryOfASelectedObjectAndReleasesItOnce) {
@@ -799,6 +810,8 @@ TEST_F(DictTest, PurgeTakesOutEveryEntryOfASelectedObjectAndReleasesItOnce) {
         {"xyxzyy", "2", "z", "xyxzyy"},   // the entries passed before go too
         {"x0xy", "x", "0y", "x"},         // past the member 0 that ends the walk
         {"zx0x", "x", "z0", "zx"},
+        {"xy", "x^", "y", "xy"},     // x released once, by the inner purge
+        {"xyzx", "x^", "yz", "xyz"},  // its entry left goes with it
     };
     for (const Kind &k : kinds) {
         for (const Case &c : cases) {
@@ -815,6 +828,7 @@ TEST_F(DictTest, PurgeTakesOutEveryEntryOfASelectedObjectAndReleasesItOnce) {
             }
             purgeSelect = c.select;
             tested.clear();
+            underPurge = d, refileKey = k.key, refiled = 0;
             Dictionary_dictPurge(d, selectByLetter);
             EXPECT_EQ(std::string(tested.begin(), tested.end()), c.tested);
             EXPECT_EQ(lettersOf(d), c.left);

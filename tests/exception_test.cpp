@@ -408,6 +408,17 @@ TEST_P(Exceptions, LeaveEverythingConsistent) {
     adoptPermanentBlocks();  // the class just built lives as long as the process
 }
 
+// make(args...) whose allocator throws leaves no record of its call: the
+// thread's next instance made through the class object holds T().
+class ThrowingAllocator : public Exceptions {};
+TEST_F(ThrowingAllocator, MakeLeavesTheNextInstanceToTheDefaultConstructor) {
+    arm(From::Alloc, 1);
+    EXPECT_THROW(M::make(42), std::bad_alloc);
+    Word obj = TEVClass_tevNew(M::classObject());
+    EXPECT_EQ(M(obj)->v, 0);
+    TEVObject_tevFree(obj);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachCallback, Exceptions, testing::ValuesIn(rows), [](const auto &info) {
     std::string name = info.param.name;
     for (char &ch : name)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <kaldo/iterator.h>
+#include <kaldo/set.h>
 
 #include "letters.h"
 #include "list_fixture.h"
@@ -248,11 +249,16 @@ TEST_F(ListBulk, PurgeTestsEachMemberOnceAndReleasesTheSelected) {
 // member named by its letter, 0 for '0'. The test selects the letters of
 // `select`; with '+' it first files each member it selects again, at the
 // head and at the end; with '*' it files a new member n at the end when it
-// tests y, and the allocator hands out the block freed last first.
+// tests y, and the allocator hands out the block freed last first. With
+// '^' (or '&'), when it tests y, it first files the member it selected
+// first again at the end of the list (in a new Set) and purges it from
+// there with an inner purge, which releases it.
 std::string purgeSelect;
 std::string tested;
-tevWord purged, filedDuring;
+tevWord purged, filedDuring, refiled;
+long releasedByInner;  // releases of refiled, counted after the inner purge
 bool selects(char c) { return purgeSelect.find(c) != std::string::npos; }
+int32_t selectRefiled(tevWord m) { return m == refiled; }
 int32_t selectByLetter(tevWord m) {
     char letter = static_cast<char>(numValue(m));  // reads the member
     tested += letter;
@@ -260,7 +266,19 @@ int32_t selectByLetter(tevWord m) {
         List_seqAddFirst(purged, m);
         List_seqAddLast(purged, m);
     }
+    if (letter == 'y' && refiled && selects('^')) {
+        List_seqAddLast(purged, refiled);
+        Sequence_seqPurge(purged, selectRefiled);
+        releasedByInner = releases(refiled);
+    }
+    if (letter == 'y' && refiled && selects('&')) {
+        tevWord set = TEVClass_tevNew(SetClassData[0]);
+        Set_setAdd(set, refiled);
+        Set_setPurge(set, selectRefiled);
+        TEVObject_tevFree(set);
+    }
     if (letter == 'y' && selects('*')) List_seqAddLast(purged, filedDuring = makeNum('n'));
+    if (selects(letter) && !refiled) refiled = m;
     return selects(letter);
 }
 
@@ -276,6 +294,10 @@ TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
         {"xxy", "x*", "yn", "xyn"},  // n may take x's block once x is released
         {"x0x", "x", "0", "x"},     // past the member 0 that ends the walk
         {"0x", "x", "0x", ""},
+        {"xy", "x^", "y", "xy"},  // x released once, by the inner purge
+        {"xxzy", "x^", "zy", "xzy"},
+        {"xyx", "x&", "y", "xy"},  // and by an inner purge of a Set
+        {"xy", "x^*", "yn", "xyn"},  // n, in x's block, is a new object
     };
     for (bool sorted : {false, true}) {
         for (const Case &c : cases) {
@@ -284,11 +306,15 @@ TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
             Letters member = fileLayout(c.layout, [](int, tevWord m) { List_seqAddLast(purged, m); });
             purgeSelect = c.select;
             tested.clear();
-            filedDuring = 0;
+            filedDuring = refiled = 0;
             if (selects('*')) reuseFreedBlocks();
             Sequence_seqPurge(purged, selectByLetter);
             EXPECT_EQ(tested, c.tested);
             EXPECT_EQ(lettersOf(purged), c.left);
+            if (selects('^') && selects('*')) {  // n has x's block now: x was counted before
+                EXPECT_EQ(releasedByInner, 1);
+                member.erase('x');
+            }
             expectReleasedUnlessLeft(member, c.left);
             drop(purged);
             if (filedDuring) TEVObject_tevFree(filedDuring);

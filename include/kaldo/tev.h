@@ -201,11 +201,20 @@ tevProc tevResolveParent(tevWord parentTable, int32_t parentNumber, tevWord entr
    and abort the process. A replacement wraps the previous functions and must
    not return NULL either (one that does stops the process with the same
    line); install it before the first class is built. A replacement sees
-   every block. The default (mimalloc; not in the checked build) lets
-   tevFree keep up to 32 released instance blocks of each size up to 16
-   words in the releasing thread, which its next tevNew of that size takes
-   back, last in first out; a thread's kept blocks go back to the allocator
-   when it ends, before the allocator's own end of the thread. */
+   every block. The default is chosen once, when libtev loads, before any
+   block: mimalloc (in a build with it), or the C library's malloc when
+   the process runs under AddressSanitizer, LeakSanitizer, HWASan,
+   ThreadSanitizer, MemorySanitizer or valgrind, which must see every
+   block. The environment variable KALDO_ALLOCATOR=malloc takes malloc in
+   any process, KALDO_ALLOCATOR=mimalloc mimalloc even under a tool;
+   another value is ignored, with one line on stderr. A build without
+   mimalloc (-DKALDO_MIMALLOC=OFF, Windows, which reads no variable) has
+   malloc only. Over mimalloc (not in the checked build) tevFree
+   keeps up to 32 released instance blocks of each size up to 16 words in
+   the releasing thread, which its next tevNew of that size takes back,
+   last in first out; a thread's kept blocks go back to the allocator when
+   it ends, before the allocator's own end of the thread. Over malloc
+   nothing is kept: each release reaches free at once. */
 extern TEV_IMPORTED_DATA void *(*tevMemAlloc)(size_t bytes);
 extern TEV_IMPORTED_DATA void *(*tevMemRealloc)(void *block, size_t bytes);
 extern TEV_IMPORTED_DATA void (*tevMemFree)(void *block);

@@ -136,9 +136,34 @@ struct ListRun {
     // A walk whose function acts on the list: adds a fresh member (bounded),
     // or takes out (and maybe releases) a member: any one, the one it was
     // given or the one after it. Only a member held once is released, and
-    // the given one or its follower only when it is held once.
+    // the given one or its follower only when it is held once. Under a
+    // purge it may also file a member the purge selected and took out
+    // again and purge it with an inner purge, which releases it (once: the
+    // outer purge leaves it to the inner one).
+    const std::vector<tevWord> *purgeSelection = nullptr;  // while a purge runs
+    std::vector<tevWord> innerReleased;                    // by its inner purges
+    static inline tevWord innerTarget = 0;
+    static int32_t selectInnerTarget(tevWord m) { return m == innerTarget; }
+    bool purgeAgain() {
+        std::vector<tevWord> t = tokens(l, 100000), gone;
+        for (tevWord m : *purgeSelection) {
+            long i = pool.index(m);
+            if (i >= 0 && !pool.released(static_cast<size_t>(i)) && !wasTaken(m) && !holdersOf(l, t, m) &&
+                std::find(gone.begin(), gone.end(), m) == gone.end())
+                gone.push_back(m);
+        }
+        if (gone.empty()) return false;
+        innerTarget = gone[static_cast<size_t>(in.pick(static_cast<int>(gone.size())))];
+        if (sorted) SortedList_seqAdd(l, innerTarget);
+        else List_seqAddLast(l, innerTarget);
+        pool.expectRelease(innerTarget);
+        innerReleased.push_back(innerTarget);
+        Sequence_seqPurge(l, selectInnerTarget);
+        return true;
+    }
     void hostileAction(tevWord current, bool mayRelease) {
         int k = in.pick(6);
+        if (k == 2 && purgeSelection && in.pick(3) == 0 && purgeAgain()) return;
         if (k <= 1) {
             if (pool.size() >= 60) return;
             if (k == 0) List_seqAddLast(l, fresh());
@@ -404,7 +429,10 @@ struct ListRun {
             bool shared = false;
             for (tevWord m : v) shared = shared || (call.picks(m) && refs(m) > 1);
             if (shared) break;  // the list is not their only holder
+            purgeSelection = &selected;
+            innerReleased.clear();
             Sequence_seqPurge(l, testFn);
+            purgeSelection = nullptr;
             if (!bad) {
                 // Each object once, at the first place the walk meets it.
                 std::vector<tevWord> once;
@@ -416,7 +444,11 @@ struct ListRun {
                     if (std::find(selected.begin(), selected.end(), p.value) == selected.end()) kept.push_back(p);
                 nodes = kept;
             }
-            for (tevWord m : keptSelection(selected)) pool.expectRelease(m);
+            // Less the objects an inner purge released: the first selection
+            // of each such address (a later one is a new object there).
+            std::vector<tevWord> releasedHere = keptSelection(selected);
+            for (tevWord m : innerReleased) releasedHere.erase(std::find(releasedHere.begin(), releasedHere.end(), m));
+            for (tevWord m : releasedHere) pool.expectRelease(m);
             break;
         }
         case 2: {

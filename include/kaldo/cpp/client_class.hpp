@@ -112,10 +112,14 @@ public:
             else ::new (where) T{std::forward<A>(args)...};  // an aggregate
         };
         Pending p{&runPending<decltype(construct)>, &construct, cls, pending};
+        struct Restore {  // on every exit: the allocator may throw before init runs
+            Pending &p;
+            ~Restore() {
+                if (pending == &p) pending = p.saved;
+            }
+        } restore{p};
         pending = &p;
-        Word obj = TEVClass_tevNew(cls);
-        if (pending == &p) pending = p.saved;
-        return obj;
+        return TEVClass_tevNew(cls);
     }
 
 private:
