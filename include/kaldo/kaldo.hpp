@@ -57,8 +57,9 @@
  * with `for (auto [key, m] : d.items())`. `it = c.erase(it)` and `it =
  * c.remove(it)` take out the member under a cursor and answer the next
  * position. An Array is random access (`a[i]`, SlotIterator): std::sort and
- * std::ranges::sort order it; range-for and forEach both visit every slot,
- * an empty one as a null M.
+ * std::ranges::sort order it, and when their comparison throws the Array
+ * still holds each of its members once (SlotValue); range-for and forEach
+ * both visit every slot, an empty one as a null M.
  *
  * @par Client classes
  * - `kaldo::Member<T>`: a contObject subclass whose instances hold a T
