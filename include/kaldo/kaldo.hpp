@@ -89,6 +89,7 @@
 
 // The parts, in order: each uses what the parts before it declare.
 #include <kaldo/cpp/detail.hpp>
+#include <kaldo/cpp/inline.hpp>
 #include <kaldo/cpp/handle.hpp>
 #include <kaldo/cpp/cursor.hpp>
 #include <kaldo/cpp/container.hpp>

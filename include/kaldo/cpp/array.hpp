@@ -14,6 +14,7 @@
 #endif
 
 #include <kaldo/cpp/detail.hpp>
+#include <kaldo/cpp/inline.hpp>
 
 #include <algorithm>
 #include <exception>
@@ -89,6 +90,10 @@ inline int inFlight() noexcept {
  * members between its slots); to replace a member use Array::put, which
  * releases the one it replaces.
  *
+ * Against an Array of exactly the library's class a Slot reads and writes
+ * its slot inline (cpp/inline.hpp); a Slot, as an iterator, then stays
+ * valid until the Array's slots are reallocated (grow, resize).
+ *
  * A Slot that is not a temporary (`auto s = a[i]`, a copy an algorithm
  * keeps) is a position: assigning it another Slot makes it that slot and
  * stores nothing, as copying an iterator would. So an algorithm that only
@@ -100,19 +105,25 @@ template <class M>
 class Slot {
 public:
     /** Slot index of the Array array. */
-    Slot(Word array, int32_t index) noexcept : a_(array), i_(index) {}
+    Slot(Word array, int32_t index) noexcept : a_(array), i_(index), p_(nullptr) {}
+    /** Slot index of the Array array, whose word is at p (null: see above). */
+    Slot(Word array, int32_t index, Word *p) noexcept : a_(array), i_(index), p_(p) {}
     Slot(const Slot &) = default;
     /** This copy is the slot s now (see above); nothing is stored. */
     Slot &operator=(const Slot &s) & = default;
-    /** The member in the slot (seqAt; null when empty). */
-    operator M() const { return M(detail::orNull(Sequence_seqAt(a_, i_))); }
+    /** The member in the slot (seqAt; null when empty or outside). */
+    operator M() const {
+        Word *p = word();
+        return M(p ? *p : detail::orNull(Sequence_seqAt(a_, i_)));
+    }
     /** The member in the slot. */
     M get() const { return *this; }
     /** The member's own operator-> when it has one (a Member's T). */
     auto operator->() const { return M(*this).operator->(); }
     /** Stores m in the slot (seqPut): nothing is released or taken over. */
     const Slot &operator=(Filed<M> m) const {
-        Array_seqPut(a_, m.get(), i_);
+        if (Word *p = word()) *p = m.get();
+        else Array_seqPut(a_, m.get(), i_);
         return *this;
     }
     /** Stores the member of another slot here. */
@@ -137,8 +148,11 @@ public:
     int32_t index() const noexcept { return i_; }
 
 private:
+    Word *word() const noexcept { return p_ ? p_ : detail::slotWord(a_, i_); }
+
     Word a_;
     int32_t i_;
+    Word *p_;  // the slot's word, kept by the iterator that made the Slot; null: look (slotWord)
 };
 
 /**
@@ -222,19 +236,30 @@ public:
 
     SlotIterator() = default;
     /** Slot index of the Array array. */
-    SlotIterator(Word array, int32_t index) noexcept : a_(array), i_(index) {}
+    SlotIterator(Word array, int32_t index) noexcept : a_(array), i_(index) {
+        if (const kaldoArrayData *d = detail::arrayData(array)) {
+            base_ = d->slots;
+            n_ = static_cast<uint32_t>(static_cast<int32_t>(d->slotCount));
+        }
+    }
     /** The slot here. */
-    Slot<M> operator*() const noexcept { return {a_, i_}; }
+    Slot<M> operator*() const noexcept { return at(i_); }
     /** The slot n on. */
-    Slot<M> operator[](difference_type n) const noexcept { return {a_, i_ + static_cast<int32_t>(n)}; }
+    Slot<M> operator[](difference_type n) const noexcept { return at(i_ + static_cast<int32_t>(n)); }
     /** The member's own operator-> when it has one (a Member's T). */
-    auto operator->() const { return Slot<M>(a_, i_).operator->(); }
+    auto operator->() const { return at(i_).operator->(); }
     /** The slot index. */
     int32_t index() const noexcept { return i_; }
     SlotIterator &operator++() noexcept { return ++i_, *this; }
     SlotIterator &operator--() noexcept { return --i_, *this; }
-    SlotIterator operator++(int) noexcept { return {a_, i_++}; }
-    SlotIterator operator--(int) noexcept { return {a_, i_--}; }
+    SlotIterator operator++(int) noexcept {
+        SlotIterator before = *this;
+        return ++i_, before;
+    }
+    SlotIterator operator--(int) noexcept {
+        SlotIterator before = *this;
+        return --i_, before;
+    }
     SlotIterator &operator+=(difference_type n) noexcept { return i_ += static_cast<int32_t>(n), *this; }
     SlotIterator &operator-=(difference_type n) noexcept { return i_ -= static_cast<int32_t>(n), *this; }
     friend SlotIterator operator+(SlotIterator it, difference_type n) noexcept { return it += n; }
@@ -253,8 +278,16 @@ public:
     friend void iter_swap(const SlotIterator &a, const SlotIterator &b) { swap(*a, *b); }
 
 private:
+    Slot<M> at(int32_t i) const noexcept {
+        return {a_, i, static_cast<uint32_t>(i) < n_ ? base_ + i : nullptr};
+    }
+
     Word a_ = 0;
     int32_t i_ = 0;
+    // The slot vector, kept from the iterator's making where the Array is
+    // exactly the library's (else null, n_ 0: the calls).
+    Word *base_ = nullptr;
+    uint32_t n_ = 0;
 };
 
 /**

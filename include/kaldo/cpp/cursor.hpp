@@ -14,6 +14,7 @@
 #endif
 
 #include <kaldo/cpp/detail.hpp>
+#include <kaldo/cpp/inline.hpp>
 
 namespace kaldo {
 
@@ -31,14 +32,14 @@ public:
 
     Cursor() = default;
     /** The position t in container (0: the end). */
-    Cursor(Word container, Token t) : c_(container), t_(t), value_(t ? kupContainer_tokenValue(container, t) : 0) {}
+    Cursor(Word container, Token t) : c_(container), t_(t), value_(t ? detail::valueAt(container, t) : 0) {}
     /** The member at the position. */
     M operator*() const noexcept { return value_; }
     /** The member's own operator-> when it has one (a Member's T), else the M. */
     auto operator->() const noexcept { return detail::arrow(value_); }
     /** Steps on (doNext, or doPrevious backward). */
     Cursor &operator++() {
-        *this = Cursor(c_, Backward ? kupContainer_doPrevious(c_, t_) : kupContainer_doNext(c_, t_));
+        *this = Cursor(c_, detail::step(c_, t_, Backward));
         return *this;
     }
     /** Steps on; answers the position before the step. */
