@@ -225,7 +225,10 @@ private:
 /**
  * The random-access iterator of an Array: slot indices from 0 to size.
  * `*it` and `it[n]` are Slots, its value_type a SlotValue; every slot is
- * visited, an empty one as a null M.
+ * visited, an empty one as a null M. It keeps the Array's slot vector
+ * (an Array of exactly the library's class), so, as with std::vector, it
+ * stays valid while the slots do: writing slots keeps it, and grow,
+ * resize or allocate, which may move the vector, leave it invalid.
  */
 template <class M>
 class SlotIterator
@@ -355,6 +358,17 @@ public:
     void eraseAll() { Sequence_seqClear(this->w_); }                       ///< seqClear: releases every member
     bool allocate(int32_t n) { return Array_seqAlloc(this->w_, n) == 0; }  ///< seqAlloc
     bool grow(int32_t n) { return Array_seqRealloc(this->w_, n) == 0; }    ///< seqRealloc
+    /** n slots, whether or not the Array has any yet: the slots it has
+        keep their members, the new ones are empty (seqAlloc without slots,
+        else seqRealloc). An Array never shrinks: n below size() is
+        refused (false), as is n < 0; resize(0) of an Array without slots
+        does nothing and answers true. */
+    bool resize(int32_t n) {
+        int32_t now = size();
+        if (n == now) return true;
+        if (n < now) return false;
+        return now == 0 ? allocate(n) : grow(n);
+    }
     int32_t indexOf(const M &obj) const { return Array_seqFindIndex(this->w_, obj.get()); } ///< seqFindIndex
 };
 
