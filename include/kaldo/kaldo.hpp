@@ -6,7 +6,11 @@
  * Header-only, C++17 or later; needs neither exceptions nor RTTI. Every
  * method is one inline call of the C header's `Cls_method` inline, so it
  * compiles to the same method-entry call a C client makes, and an override
- * in a client subclass is reached as it is from C.
+ * in a client subclass is reached as it is from C. Reading and writing an
+ * Array's slots, stepping a List's walk and reaching a Member's T are done
+ * inline where the object is exactly the library's class, as the library
+ * does them itself (cpp/inline.hpp, kaldo/layout.h); any other object, and
+ * every object against the checked build, gets the call.
  *
  * @par Exceptions
  * A callable, or T's operator or method, may throw: the exception reaches
@@ -109,5 +113,6 @@
 #undef KALDO_MAKE_FROM_LIST
 #undef KALDO_TYPED_KEYS
 #undef KALDO_LIBRARY_CLASS
+#undef KALDO_INLINE_EXPECTED
 
 #endif  // KALDO_KALDO_HPP

@@ -114,7 +114,7 @@ public:
     /** The member in the slot (seqAt; null when empty or outside). */
     operator M() const {
         Word *p = word();
-        return M(p ? *p : detail::orNull(Sequence_seqAt(a_, i_)));
+        return M(KALDO_INLINE_EXPECTED(p) ? *p : detail::orNull(Sequence_seqAt(a_, i_)));
     }
     /** The member in the slot. */
     M get() const { return *this; }
@@ -122,7 +122,7 @@ public:
     auto operator->() const { return M(*this).operator->(); }
     /** Stores m in the slot (seqPut): nothing is released or taken over. */
     const Slot &operator=(Filed<M> m) const {
-        if (Word *p = word()) *p = m.get();
+        if (Word *p = word(); KALDO_INLINE_EXPECTED(p)) *p = m.get();
         else Array_seqPut(a_, m.get(), i_);
         return *this;
     }
@@ -282,7 +282,12 @@ public:
 
 private:
     Slot<M> at(int32_t i) const noexcept {
-        return {a_, i, static_cast<uint32_t>(i) < n_ ? base_ + i : nullptr};
+        if (KALDO_INLINE_EXPECTED(static_cast<uint32_t>(i) < n_)) {
+            Word *p = base_ + i;
+            if (!p) detail::unreachable();  // n_ is 0 without a vector
+            return {a_, i, p};
+        }
+        return {a_, i, nullptr};
     }
 
     Word a_ = 0;

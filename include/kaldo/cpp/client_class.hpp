@@ -102,7 +102,8 @@ public:
     // through the accessor.
     static T *object(Word obj) {
 #if KALDO_INLINE_PATHS
-        if (obj && detail::tableOf(obj) == __atomic_load_n(&ownTable, __ATOMIC_RELAXED)) return placed(obj + sizeof(Word));
+        if (KALDO_INLINE_EXPECTED(obj && detail::tableOf(obj) == __atomic_load_n(&ownTable, __ATOMIC_RELAXED)))
+            return placed(obj + sizeof(Word));
 #endif
 #if defined(KALDO_CONFIG_CHECKED) && KALDO_CONFIG_CHECKED
         (void)tevIsA(obj, tevLoadClassObject(classData));  // the checked runtime stops at a released obj

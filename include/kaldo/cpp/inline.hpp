@@ -46,9 +46,24 @@
 #define KALDO_INLINE_PATHS 1
 #endif
 
+// The inline path is the one expected: the compiler lays it out straight.
+#if KALDO_INLINE_PATHS
+#define KALDO_INLINE_EXPECTED(x) __builtin_expect(!!(x), 1)
+#else
+#define KALDO_INLINE_EXPECTED(x) (x)
+#endif
+
 namespace kaldo {
 /** @cond detail */
 namespace detail {
+
+[[noreturn]] inline void unreachable() noexcept {
+#if KALDO_INLINE_PATHS
+    __builtin_unreachable();
+#else
+    std::abort();
+#endif
+}
 
 /** Whether this client's kaldo.hpp reads inline (see cpp/inline.hpp). */
 inline constexpr bool inlinePaths = KALDO_INLINE_PATHS != 0;
@@ -60,7 +75,9 @@ inline constexpr bool inlinePaths = KALDO_INLINE_PATHS != 0;
 inline const tevTableHead *tableOf(Word obj) noexcept { return *reinterpret_cast<const tevTableHead *const *>(obj); }
 inline uint32_t kindOf(Word obj) noexcept { return inlinePaths ? tableOf(obj)->kind : uint32_t(TEV_KIND_NONE); }
 // obj is an instance of exactly the library's class of that kind.
-inline bool exactly(Word obj, uint32_t kind) noexcept { return inlinePaths && obj && kindOf(obj) == kind; }
+inline bool exactly(Word obj, uint32_t kind) noexcept {
+    return KALDO_INLINE_EXPECTED(inlinePaths && obj && kindOf(obj) == kind);
+}
 
 template <class D> const D *dataOf(Word obj, size_t offset) noexcept {
     return reinterpret_cast<const D *>(obj + offset);
@@ -78,7 +95,7 @@ inline Word *slotWord(Word a, int32_t index) noexcept {
     if (!exactly(a, KALDO_KIND_ARRAY)) return nullptr;
     const kaldoArrayData *d = dataOf<kaldoArrayData>(a, KALDO_ARRAY_DATA_OFFSET);
     uint32_t n = static_cast<uint32_t>(static_cast<int32_t>(d->slotCount));
-    return static_cast<uint32_t>(index) < n ? d->slots + index : nullptr;
+    return KALDO_INLINE_EXPECTED(static_cast<uint32_t>(index) < n) ? d->slots + index : nullptr;
 }
 
 // ---- List and SortedList walks -------------------------------------------
@@ -100,7 +117,7 @@ inline bool listStep(Word c, Word t, bool backward, Word &to) noexcept {
     if (!isList(c)) return false;
     const kaldoListData *d = dataOf<kaldoListData>(c, KALDO_LIST_DATA_OFFSET);
     const kaldoLinkData *n = liveLink(t ? t : backward ? d->tailLink : d->headLink);
-    if (!n) return false;
+    if (!KALDO_INLINE_EXPECTED(n)) return false;
     Word next = backward ? n->previous : n->next;
     to = next == (backward ? d->headLink : d->tailLink) ? 0 : next;
     return true;
@@ -113,8 +130,8 @@ inline Token step(Word c, Token t, bool backward) {
 }
 // tokenValue of container c at token t (not 0).
 inline Word valueAt(Word c, Token t) {
-    if (isList(c))
-        if (const kaldoLinkData *n = liveLink(t)) return n->current;
+    if (KALDO_INLINE_EXPECTED(isList(c)))
+        if (const kaldoLinkData *n = liveLink(t); KALDO_INLINE_EXPECTED(n)) return n->current;
     return kupContainer_tokenValue(c, t);
 }
 
