@@ -72,8 +72,12 @@ const auto rows = std::vector<Algorithm>{
     {"ranges::stable_sort", true, [](A &a, Order o) { std::ranges::stable_sort(a, o); }},
     {"ranges::partial_sort", false, [](A &a, Order o) { std::ranges::partial_sort(a, a.begin() + a.size() / 2, o); }},
     {"ranges::nth_element", false, [](A &a, Order o) { std::ranges::nth_element(a, a.begin() + a.size() / 2, o); }},
+// clang before 15 cannot compile libstdc++'s subrange, which these answer
+// (not even over a std::vector).
+#if !defined(__clang__) || __clang_major__ >= 15 || defined(_LIBCPP_VERSION)
     {"ranges::partition", false, [](A &a, Order o) { std::ranges::partition(a, o); }},
     {"ranges::stable_partition", false, [](A &a, Order o) { std::ranges::stable_partition(a, o); }},
+#endif
 #endif
 };
 

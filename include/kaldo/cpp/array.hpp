@@ -196,7 +196,7 @@ public:
         return *this;
     }
     ~SlotValue() {
-        if (a_ && detail::inFlight() > inFlight_) [[unlikely]]
+        if (a_ && detail::inFlight() > inFlight_)
             detail::putBack(a_, m_, i_);
     }
     /** The member. */
