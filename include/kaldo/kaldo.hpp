@@ -52,12 +52,13 @@
  * library procedure does nothing on a class is not offered there.
  *
  * @par Walks and algorithms
- * `begin()`/`end()` of every container are a forward cursor over its
- * traversal tokens (Cursor; C++17 input iterator, C++20 forward iterator),
- * so range-for, `<algorithm>` and, in C++20, `std::ranges` and views work:
- * `for (M m : c)`, `std::find_if(c.begin(), c.end(), f)`, `c |
- * std::views::filter(f)`. `c.reversed()` walks backward; the dictionaries
- * walk forward only (their backward walk is empty) and give key and member
+ * `begin()`/`end()` of every container are a bidirectional cursor over its
+ * traversal tokens (Cursor: `*` gives a value; see there for what keeps
+ * it valid), so range-for, `<algorithm>`, `std::prev(c.end())` and, in
+ * C++20, `std::ranges` and views work: `for (M m : c)`,
+ * `std::find_if(c.begin(), c.end(), f)`, `c | std::views::filter(f)`.
+ * `c.reversed()` walks backward; the dictionaries walk forward only (their
+ * backward walk and a step back are empty) and give key and member
  * with `for (auto [key, m] : d.items())`. `it = c.erase(it)` and `it =
  * c.remove(it)` take out the member under a cursor and answer the next
  * position. An Array is random access (`a[i]`, SlotIterator): std::sort and

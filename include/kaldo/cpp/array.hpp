@@ -52,7 +52,11 @@ inline int inFlight() noexcept {
 // (origin first), or for a member into an empty slot when no member stands
 // twice: the algorithm had copied a member over the slot it had taken the
 // value from, and this undoes that copy. Time: a walk of the slots, and a
-// sort of their words when something goes back.
+// sort of a copy of their words when something goes back; an allocator
+// that fails there stops the program (std::terminate), as any throw out of
+// a cleanup does. A member the Array held in two slots before may end in
+// one (the other emptied): an Array releases each slot's member, so it
+// would have been released twice.
 [[gnu::cold]] inline void putBack(Word a, Word member, int32_t origin) noexcept {
     int32_t n = kupContainer_size(a);
     auto at = [a](int32_t i) { return orNull(Sequence_seqAt(a, i)); };
