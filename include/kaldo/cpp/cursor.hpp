@@ -46,14 +46,14 @@ public:
 
     Cursor() = default;
     /** The position t in container (0: the end). */
-    Cursor(Word container, Token t) : c_(container), t_(t), value_(t ? detail::valueAt(container, t) : 0) {}
+    Cursor(Word container, Token t) : c_(container), t_(t), value_(t ? detail::walkValue(container, t) : 0) {}
     /** The member at the position. */
     M operator*() const noexcept { return value_; }
     /** The member's own operator-> when it has one (a Member's T), else the M. */
     auto operator->() const noexcept { return detail::arrow(value_); }
     /** Steps on (doNext, or doPrevious backward). */
     Cursor &operator++() {
-        *this = Cursor(c_, detail::step(c_, t_, Backward));
+        *this = Cursor(c_, detail::walkStep(c_, t_, Backward));
         return *this;
     }
     /** Steps on; answers the position before the step. */
@@ -64,7 +64,7 @@ public:
     }
     /** Steps back (doPrevious, or doNext backward); from the end, to the last position. */
     Cursor &operator--() {
-        *this = Cursor(c_, detail::step(c_, t_, !Backward));
+        *this = Cursor(c_, detail::walkStep(c_, t_, !Backward));
         return *this;
     }
     /** Steps back; answers the position before the step. */

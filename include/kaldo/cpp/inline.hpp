@@ -123,13 +123,13 @@ inline bool listStep(Word c, Word t, bool backward, Word &to) noexcept {
     return true;
 }
 // doNext / doPrevious of container c from token t.
-inline Token step(Word c, Token t, bool backward) {
+inline Token walkStep(Word c, Token t, bool backward) {
     Word to;
     if (listStep(c, t, backward, to)) return to;
     return backward ? kupContainer_doPrevious(c, t) : kupContainer_doNext(c, t);
 }
 // tokenValue of container c at token t (not 0).
-inline Word valueAt(Word c, Token t) {
+inline Word walkValue(Word c, Token t) {
     if (KALDO_INLINE_EXPECTED(isList(c)))
         if (const kaldoLinkData *n = liveLink(t); KALDO_INLINE_EXPECTED(n)) return n->current;
     return kupContainer_tokenValue(c, t);
