@@ -234,6 +234,21 @@ inline uint32_t kindOf(tevWord obj) {
     return tev::kindOf(tev::tableOf(obj));
 }
 
+// The kinds are binary interface (layout.h): clients compiled against it
+// tell the library's classes by them.
+static_assert(classKind("kupContainer") == KALDO_KIND_KUPCONTAINER && classKind("contObject") == KALDO_KIND_CONTOBJECT &&
+              classKind("Iterator") == KALDO_KIND_ITERATOR && classKind("Sequence") == KALDO_KIND_SEQUENCE &&
+              classKind("Array") == KALDO_KIND_ARRAY && classKind("contLink") == KALDO_KIND_CONTLINK &&
+              classKind("List") == KALDO_KIND_LIST && classKind("SortedList") == KALDO_KIND_SORTEDLIST &&
+              classKind("Set") == KALDO_KIND_SET && classKind("dictKey") == KALDO_KIND_DICTKEY &&
+              classKind("dictKeyChar") == KALDO_KIND_DICTKEYCHAR && classKind("dictKeyInt") == KALDO_KIND_DICTKEYINT &&
+              classKind("dictObject") == KALDO_KIND_DICTOBJECT && classKind("Dictionary") == KALDO_KIND_DICTIONARY &&
+              classKind("CharDictionary") == KALDO_KIND_CHARDICTIONARY &&
+              classKind("IntDictionary") == KALDO_KIND_INTDICTIONARY &&
+              classKind("IdentityDict") == KALDO_KIND_IDENTITYDICT &&
+              classKind("ICharDictionary") == KALDO_KIND_ICHARDICTIONARY &&
+              classKind("IIntDictionary") == KALDO_KIND_IINTDICTIONARY);
+
 // Whether obj is an instance of exactly the class of that kind (0 answers
 // false). A class just built by another thread may still answer false.
 inline bool isExactly(tevWord obj, uint32_t kind) { return obj && kindOf(obj) == kind; }

@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <kaldo/layout.h>
 #include <kaldo/tev.h>
 
 // Marks a name of libtev's interface. ELF: default visibility, narrowed by
@@ -50,7 +51,12 @@ struct MethodTable {
     uint32_t kind;
     tevProc proc[1];  // count entries; the block is sized to fit them
 };
-enum : uint32_t { kindTEVClass = 1 };
+enum : uint32_t { kindTEVClass = TEV_KIND_TEVCLASS };
+// Clients read the head and its kind inline (layout.h): the same words.
+static_assert(offsetof(MethodTable, owner) == offsetof(tevTableHead, owner) &&
+              offsetof(MethodTable, count) == offsetof(tevTableHead, count) &&
+              offsetof(MethodTable, kind) == offsetof(tevTableHead, kind) &&
+              offsetof(MethodTable, proc) >= sizeof(tevTableHead));
 inline uint32_t kindOf(const MethodTable *t) { return __atomic_load_n(&t->kind, __ATOMIC_RELAXED); }
 inline void setKind(MethodTable *t, uint32_t kind) { __atomic_store_n(&t->kind, kind, __ATOMIC_RELAXED); }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kaldo/array.h>
+#include <kaldo/layout.h>
 
 #include "frame.h"
 
@@ -11,7 +12,10 @@ struct ArrayData {
     tevWord *slots;      // the vector; null exactly when slotCount is 0
     LongWord slotCount;  // never negative
 };
-static_assert(sizeof(ArrayData) == 2 * sizeof(tevWord));
+// Clients read it inline (layout.h): the same words at the same place.
+static_assert(sizeof(ArrayData) == sizeof(kaldoArrayData) && offsetof(ArrayData, slots) == offsetof(kaldoArrayData, slots) &&
+              offsetof(ArrayData, slotCount) == offsetof(kaldoArrayData, slotCount) &&
+              dataOffset("Array") == KALDO_ARRAY_DATA_OFFSET);
 
 namespace array {
 

@@ -1,6 +1,7 @@
 // link_data.h -- the instance data of contLink and the nodes' accessors that the containers' fast paths use (internal).
 #pragma once
 
+#include <kaldo/layout.h>
 #include <kaldo/link.h>
 
 #include "frame.h"
@@ -12,6 +13,11 @@ struct LinkData {
     tevWord previous;
     tevWord next;
 };
+// Clients read it inline (layout.h): the same words at the same place.
+static_assert(sizeof(LinkData) == sizeof(kaldoLinkData) && offsetof(LinkData, current) == offsetof(kaldoLinkData, current) &&
+              offsetof(LinkData, previous) == offsetof(kaldoLinkData, previous) &&
+              offsetof(LinkData, next) == offsetof(kaldoLinkData, next) &&
+              dataOffset("contLink") == KALDO_LINK_DATA_OFFSET);
 
 // ---- contLink nodes ----------------------------------------------------
 
@@ -32,7 +38,7 @@ inline void setLink(tevWord n, tevWord previous, tevWord next, tevWord obj) {
 // (deferRelease): it holds no member, its previous is deadMark and its next
 // is the way it had forward, which leads through dead nodes only to a live
 // node or the end.
-inline constexpr tevWord deadMark = 1;
+inline constexpr tevWord deadMark = KALDO_LINK_DEAD;  // layout.h: clients see it
 inline bool isDead(tevWord n) { return previous(n) == deadMark; }
 // The first live node from n on (n when it is live), or 0 past the end.
 inline tevWord liveFrom(tevWord n) {

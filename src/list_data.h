@@ -1,6 +1,7 @@
 // list_data.h -- the instance data of List and its walk's steps, which the Iterator runs directly (internal).
 #pragma once
 
+#include <kaldo/layout.h>
 #include <kaldo/list.h>
 
 #include "frame.h"
@@ -12,6 +13,10 @@ struct ListData {
     tevWord headLink;  // end nodes: they hold no member and never move
     tevWord tailLink;
 };
+// Clients read it inline (layout.h): the same words at the same place.
+static_assert(sizeof(ListData) == sizeof(kaldoListData) && offsetof(ListData, headLink) == offsetof(kaldoListData, headLink) &&
+              offsetof(ListData, tailLink) == offsetof(kaldoListData, tailLink) &&
+              dataOffset("List") == KALDO_LIST_DATA_OFFSET);
 
 namespace list {
 

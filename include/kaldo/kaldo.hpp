@@ -6,7 +6,11 @@
  * Header-only, C++17 or later; needs neither exceptions nor RTTI. Every
  * method is one inline call of the C header's `Cls_method` inline, so it
  * compiles to the same method-entry call a C client makes, and an override
- * in a client subclass is reached as it is from C.
+ * in a client subclass is reached as it is from C. Reading and writing an
+ * Array's slots, stepping a List's walk and reaching a Member's T are done
+ * inline where the object is exactly the library's class, as the library
+ * does them itself (cpp/inline.hpp, kaldo/layout.h); any other object, and
+ * every object against the checked build, gets the call.
  *
  * @par Exceptions
  * A callable, or T's operator or method, may throw: the exception reaches
@@ -52,17 +56,19 @@
  * library procedure does nothing on a class is not offered there.
  *
  * @par Walks and algorithms
- * `begin()`/`end()` of every container are a forward cursor over its
- * traversal tokens (Cursor; C++17 input iterator, C++20 forward iterator),
- * so range-for, `<algorithm>` and, in C++20, `std::ranges` and views work:
- * `for (M m : c)`, `std::find_if(c.begin(), c.end(), f)`, `c |
- * std::views::filter(f)`. `c.reversed()` walks backward; the dictionaries
- * walk forward only (their backward walk is empty) and give key and member
+ * `begin()`/`end()` of every container are a bidirectional cursor over its
+ * traversal tokens (Cursor: `*` gives a value; see there for what keeps
+ * it valid), so range-for, `<algorithm>`, `std::prev(c.end())` and, in
+ * C++20, `std::ranges` and views work: `for (M m : c)`,
+ * `std::find_if(c.begin(), c.end(), f)`, `c | std::views::filter(f)`.
+ * `c.reversed()` walks backward; the dictionaries walk forward only (their
+ * backward walk and a step back are empty) and give key and member
  * with `for (auto [key, m] : d.items())`. `it = c.erase(it)` and `it =
  * c.remove(it)` take out the member under a cursor and answer the next
  * position. An Array is random access (`a[i]`, SlotIterator): std::sort and
- * std::ranges::sort order it; range-for and forEach both visit every slot,
- * an empty one as a null M.
+ * std::ranges::sort order it, and when their comparison throws the Array
+ * still holds each of its members once (SlotValue); range-for and forEach
+ * both visit every slot, an empty one as a null M.
  *
  * @par Client classes
  * - `kaldo::Member<T>`: a contObject subclass whose instances hold a T
@@ -92,6 +98,7 @@
 
 // The parts, in order: each uses what the parts before it declare.
 #include <kaldo/cpp/detail.hpp>
+#include <kaldo/cpp/inline.hpp>
 #include <kaldo/cpp/handle.hpp>
 #include <kaldo/cpp/cursor.hpp>
 #include <kaldo/cpp/container.hpp>
@@ -117,5 +124,6 @@
 #undef KALDO_MAKE_SIZED
 #undef KALDO_OWNING_DICTIONARY
 #undef KALDO_OWNING_TYPED_KEYS
+#undef KALDO_INLINE_EXPECTED
 
 #endif  // KALDO_KALDO_HPP

@@ -14,6 +14,11 @@
 #endif
 
 #include <kaldo/cpp/detail.hpp>
+#include <kaldo/cpp/inline.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace kaldo {
 
@@ -26,6 +31,61 @@ struct EmptySlotsFirst {
     }
 };
 
+template <class M> class SlotValue;
+
+/** @cond detail */
+namespace detail {
+// Exceptions in flight now, for SlotValue (0 where the client is built
+// without exceptions: nothing can unwind through it there).
+inline int inFlight() noexcept {
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
+    return std::uncaught_exceptions();
+#else
+    return 0;
+#endif
+}
+// Puts member back into the Array a, which an exception interrupted while
+// an algorithm held member taken from slot origin (SlotValue). Nothing
+// changes when a slot holds member, or, for an empty slot's value, when
+// slot origin is empty still: what the value stood for is in the Array.
+// Otherwise it goes into a slot whose member stands in another slot too
+// (origin first), or for a member into an empty slot when no member stands
+// twice: the algorithm had copied a member over the slot it had taken the
+// value from, and this undoes that copy. Time: a walk of the slots, and a
+// sort of a copy of their words when something goes back; an allocator
+// that fails there stops the program (std::terminate), as any throw out of
+// a cleanup does. A member the Array held in two slots before may end in
+// one (the other emptied): an Array releases each slot's member, so it
+// would have been released twice.
+[[gnu::cold]] inline void putBack(Word a, Word member, int32_t origin) noexcept {
+    int32_t n = kupContainer_size(a);
+    auto at = [a](int32_t i) { return orNull(Sequence_seqAt(a, i)); };
+    bool inside = origin >= 0 && origin < n;
+    if (inside && at(origin) == member) return;
+    std::vector<Word> words;
+    words.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        Word w = at(i);
+        if (member && w == member) return;
+        words.push_back(w);
+    }
+    std::vector<Word> sorted = words;
+    std::sort(sorted.begin(), sorted.end());
+    auto twice = [&](Word w) {
+        auto r = std::equal_range(sorted.begin(), sorted.end(), w);
+        return w && r.second - r.first > 1;
+    };
+    int32_t to = -1;
+    if (inside && twice(words[static_cast<size_t>(origin)])) to = origin;
+    for (int32_t i = 0; to < 0 && i < n; ++i)
+        if (twice(words[static_cast<size_t>(i)])) to = i;
+    for (int32_t i = 0; to < 0 && member && i < n; ++i)
+        if (!words[static_cast<size_t>(i)]) to = i;
+    if (to >= 0) Array_seqPut(a, member, to);
+}
+}  // namespace detail
+/** @endcond */
+
 /**
  * One slot of an Array, as `a[i]` and `*it` give it: reads as the member
  * there (null when empty); assigning stores a member in the slot with
@@ -33,26 +93,49 @@ struct EmptySlotsFirst {
  * reordering wants (std::sort, std::swap, std::reverse move the Array's own
  * members between its slots); to replace a member use Array::put, which
  * releases the one it replaces.
+ *
+ * Against an Array of exactly the library's class a Slot reads and writes
+ * its slot inline (cpp/inline.hpp); a Slot, as an iterator, then stays
+ * valid until the Array's slots are reallocated (grow, resize).
+ *
+ * A Slot that is not a temporary (`auto s = a[i]`, a copy an algorithm
+ * keeps) is a position: assigning it another Slot makes it that slot and
+ * stores nothing, as copying an iterator would. So an algorithm that only
+ * reads keeps "the best so far" in such a copy without writing the Array
+ * (libstdc++'s std::ranges::min does). `a[i] = a[j]` and `*it = *jt`
+ * assign a temporary: they store.
  */
 template <class M>
 class Slot {
 public:
     /** Slot index of the Array array. */
-    Slot(Word array, int32_t index) noexcept : a_(array), i_(index) {}
+    Slot(Word array, int32_t index) noexcept : a_(array), i_(index), p_(nullptr) {}
+    /** Slot index of the Array array, whose word is at p (null: see above). */
+    Slot(Word array, int32_t index, Word *p) noexcept : a_(array), i_(index), p_(p) {}
     Slot(const Slot &) = default;
-    /** The member in the slot (seqAt; null when empty). */
-    operator M() const { return M(detail::orNull(Sequence_seqAt(a_, i_))); }
+    /** This copy is the slot s now (see above); nothing is stored. */
+    Slot &operator=(const Slot &s) & = default;
+    /** The member in the slot (seqAt; null when empty or outside). */
+    operator M() const {
+        Word *p = word();
+        return M(KALDO_INLINE_EXPECTED(p) ? *p : detail::orNull(Sequence_seqAt(a_, i_)));
+    }
     /** The member in the slot. */
     M get() const { return *this; }
     /** The member's own operator-> when it has one (a Member's T). */
     auto operator->() const { return M(*this).operator->(); }
     /** Stores m in the slot (seqPut): nothing is released or taken over. */
     const Slot &operator=(Filed<M> m) const {
-        Array_seqPut(a_, m.get(), i_);
+        if (Word *p = word(); KALDO_INLINE_EXPECTED(p)) *p = m.get();
+        else Array_seqPut(a_, m.get(), i_);
         return *this;
     }
     /** Stores the member of another slot here. */
-    const Slot &operator=(const Slot &s) const { return *this = s.get(); }
+    const Slot &operator=(const Slot &s) const && { return *this = s.get(); }
+    /** Stores the member an algorithm held here; the value holds nothing after. */
+    const Slot &operator=(SlotValue<M> &&v) const { return *this = v.hand(); }
+    /** Stores the member an algorithm holds here. */
+    const Slot &operator=(const SlotValue<M> &v) const { return *this = v.get(); }
     /** Exchanges the members of two slots. */
     friend void swap(Slot a, Slot b) {
         M t = a;
@@ -63,38 +146,127 @@ public:
     friend bool operator==(const Slot &s, const M &obj) { return s.get() == obj; }
     /** The slot does not hold obj. */
     friend bool operator!=(const Slot &s, const M &obj) { return s.get() != obj; }
+    /** The Array. */
+    Word array() const noexcept { return a_; }
+    /** The slot index. */
+    int32_t index() const noexcept { return i_; }
 
 private:
+    Word *word() const noexcept { return p_ ? p_ : detail::slotWord(a_, i_); }
+
     Word a_;
     int32_t i_;
+    Word *p_;  // the slot's word, kept by the iterator that made the Slot; null: look (slotWord)
+};
+
+/**
+ * The value type of an Array's iterator: a member that an algorithm holds
+ * while it moves members between slots (std::sort's pivot and the value
+ * it inserts, std::stable_sort's buffer, a heap's hole). It reads as the
+ * member (converts to M, and has M's `->`) and remembers the Array and the
+ * slot it was taken from.
+ *
+ * Why: an algorithm moves a member out into such a value, copies other
+ * members over its slot, and stores it back at the end. A comparison that
+ * throws in between would leave one member in two slots (released twice)
+ * and this one in none (lost). A value destroyed by an exception thrown
+ * after it was made therefore puts its member back when no slot holds it,
+ * in place of the surplus copy (detail::putBack). So after any exception
+ * from a comparison or predicate of an algorithm that reorders an Array,
+ * every member the Array held before is held once, in some order (std's
+ * basic guarantee). Reading never changes the Array: a value whose member
+ * still stands in the Array, or whose slot is still empty, puts nothing
+ * back (std::ranges::min answers one; `M m = a[i]` and range-for make M,
+ * not this). Cost on the normal path: two reads of the exception count
+ * per value. Moving a value empties the source.
+ */
+template <class M>
+class SlotValue {
+public:
+    SlotValue() noexcept : inFlight_(detail::inFlight()) {}
+    /** The member of slot s. */
+    SlotValue(const Slot<M> &s) : a_(s.array()), m_(s.get().get()), i_(s.index()), inFlight_(detail::inFlight()) {}
+    SlotValue(const SlotValue &) = default;
+    SlotValue(SlotValue &&v) noexcept : a_(v.a_), m_(v.m_), i_(v.i_), inFlight_(v.inFlight_) { v.a_ = 0; }
+    SlotValue &operator=(const SlotValue &) = default;
+    SlotValue &operator=(SlotValue &&v) noexcept {
+        a_ = v.a_, m_ = v.m_, i_ = v.i_;
+        v.a_ = 0;
+        return *this;
+    }
+    /** Now the member of slot s. */
+    SlotValue &operator=(const Slot<M> &s) {
+        a_ = s.array(), m_ = s.get().get(), i_ = s.index();
+        return *this;
+    }
+    ~SlotValue() {
+        if (a_ && detail::inFlight() > inFlight_)
+            detail::putBack(a_, m_, i_);
+    }
+    /** The member. */
+    operator M() const noexcept { return M(m_); }
+    /** The member. */
+    M get() const noexcept { return M(m_); }
+    /** The member's own operator-> when it has one (a Member's T). */
+    auto operator->() const { return get().operator->(); }
+    /** The member; the value stands for nothing after (it was stored). */
+    M hand() noexcept {
+        a_ = 0;
+        return M(m_);
+    }
+    /** Holds obj. */
+    friend bool operator==(const SlotValue &v, const M &obj) { return v.get() == obj; }
+    /** Does not hold obj. */
+    friend bool operator!=(const SlotValue &v, const M &obj) { return v.get() != obj; }
+
+private:
+    Word a_ = 0;  // 0: stands for no slot (moved from, stored, or made empty)
+    Word m_ = 0;
+    int32_t i_ = 0;
+    int inFlight_;
 };
 
 /**
  * The random-access iterator of an Array: slot indices from 0 to size.
- * `*it` and `it[n]` are Slots; every slot is visited, an empty one as a
- * null M.
+ * `*it` and `it[n]` are Slots, its value_type a SlotValue; every slot is
+ * visited, an empty one as a null M. It keeps the Array's slot vector
+ * (an Array of exactly the library's class), so, as with std::vector, it
+ * stays valid while the slots do: writing slots keeps it, and grow,
+ * resize or allocate, which may move the vector, leave it invalid.
  */
 template <class M>
 class SlotIterator
-    : public detail::IteratorTypes<M, Slot<M>, std::random_access_iterator_tag, std::random_access_iterator_tag> {
+    : public detail::IteratorTypes<SlotValue<M>, Slot<M>, std::random_access_iterator_tag,
+                                   std::random_access_iterator_tag> {
 public:
     using typename SlotIterator::IteratorTypes::difference_type;
 
     SlotIterator() = default;
     /** Slot index of the Array array. */
-    SlotIterator(Word array, int32_t index) noexcept : a_(array), i_(index) {}
+    SlotIterator(Word array, int32_t index) noexcept : a_(array), i_(index) {
+        if (const kaldoArrayData *d = detail::arrayData(array)) {
+            base_ = d->slots;
+            n_ = static_cast<uint32_t>(static_cast<int32_t>(d->slotCount));
+        }
+    }
     /** The slot here. */
-    Slot<M> operator*() const noexcept { return {a_, i_}; }
+    Slot<M> operator*() const noexcept { return at(i_); }
     /** The slot n on. */
-    Slot<M> operator[](difference_type n) const noexcept { return {a_, i_ + static_cast<int32_t>(n)}; }
+    Slot<M> operator[](difference_type n) const noexcept { return at(i_ + static_cast<int32_t>(n)); }
     /** The member's own operator-> when it has one (a Member's T). */
-    auto operator->() const { return Slot<M>(a_, i_).operator->(); }
+    auto operator->() const { return at(i_).operator->(); }
     /** The slot index. */
     int32_t index() const noexcept { return i_; }
     SlotIterator &operator++() noexcept { return ++i_, *this; }
     SlotIterator &operator--() noexcept { return --i_, *this; }
-    SlotIterator operator++(int) noexcept { return {a_, i_++}; }
-    SlotIterator operator--(int) noexcept { return {a_, i_--}; }
+    SlotIterator operator++(int) noexcept {
+        SlotIterator before = *this;
+        return ++i_, before;
+    }
+    SlotIterator operator--(int) noexcept {
+        SlotIterator before = *this;
+        return --i_, before;
+    }
     SlotIterator &operator+=(difference_type n) noexcept { return i_ += static_cast<int32_t>(n), *this; }
     SlotIterator &operator-=(difference_type n) noexcept { return i_ -= static_cast<int32_t>(n), *this; }
     friend SlotIterator operator+(SlotIterator it, difference_type n) noexcept { return it += n; }
@@ -107,14 +279,27 @@ public:
     friend bool operator>(const SlotIterator &a, const SlotIterator &b) noexcept { return a.i_ > b.i_; }
     friend bool operator<=(const SlotIterator &a, const SlotIterator &b) noexcept { return a.i_ <= b.i_; }
     friend bool operator>=(const SlotIterator &a, const SlotIterator &b) noexcept { return a.i_ >= b.i_; }
-    /** The member, as a value (std::ranges' moves). */
-    friend M iter_move(const SlotIterator &it) { return *it; }
+    /** The member, as the value an algorithm holds (std::ranges' moves). */
+    friend SlotValue<M> iter_move(const SlotIterator &it) { return *it; }
     /** Exchanges the members of two slots. */
     friend void iter_swap(const SlotIterator &a, const SlotIterator &b) { swap(*a, *b); }
 
 private:
+    Slot<M> at(int32_t i) const noexcept {
+        if (KALDO_INLINE_EXPECTED(static_cast<uint32_t>(i) < n_)) {
+            Word *p = base_ + i;
+            if (!p) detail::unreachable();  // n_ is 0 without a vector
+            return {a_, i, p};
+        }
+        return {a_, i, nullptr};
+    }
+
     Word a_ = 0;
     int32_t i_ = 0;
+    // The slot vector, kept from the iterator's making where the Array is
+    // exactly the library's (else null, n_ 0: the calls).
+    Word *base_ = nullptr;
+    uint32_t n_ = 0;
 };
 
 /**
@@ -182,6 +367,17 @@ public:
     void eraseAll() { Sequence_seqClear(this->w_); }                       ///< seqClear: releases every member
     bool allocate(int32_t n) { return Array_seqAlloc(this->w_, n) == 0; }  ///< seqAlloc
     bool grow(int32_t n) { return Array_seqRealloc(this->w_, n) == 0; }    ///< seqRealloc
+    /** n slots, whether or not the Array has any yet: the slots it has
+        keep their members, the new ones are empty (seqAlloc without slots,
+        else seqRealloc). An Array never shrinks: n below size() is
+        refused (false), as is n < 0; resize(0) of an Array without slots
+        does nothing and answers true. */
+    bool resize(int32_t n) {
+        int32_t now = size();
+        if (n == now) return true;
+        if (n < now) return false;
+        return now == 0 ? allocate(n) : grow(n);
+    }
     int32_t indexOf(const M &obj) const { return Array_seqFindIndex(this->w_, obj.get()); } ///< seqFindIndex
 };
 

@@ -97,9 +97,28 @@ class CppClass {
 
 public:
     static Word classObject() { return built().cls; }
+    // The T of obj: inline for an instance of exactly this class (its
+    // table is the one learnt from the first such instance seen), else
+    // through the accessor.
     static T *object(Word obj) {
-        auto p = reinterpret_cast<uintptr_t>(tevData(cclassData, obj)) + sizeof(Word);
-        return reinterpret_cast<T *>((p + alignof(T) - 1) / alignof(T) * alignof(T));
+#if KALDO_INLINE_PATHS
+        if (KALDO_INLINE_EXPECTED(obj && detail::tableOf(obj) == __atomic_load_n(&ownTable, __ATOMIC_RELAXED)))
+            return placed(obj + sizeof(Word));
+#endif
+#if defined(KALDO_CONFIG_CHECKED) && KALDO_CONFIG_CHECKED
+        (void)tevIsA(obj, tevLoadClassObject(classData));  // the checked runtime stops at a released obj
+#endif
+        auto data = reinterpret_cast<uintptr_t>(tevData(cclassData, obj));
+#if KALDO_INLINE_PATHS
+        if (!__atomic_load_n(&ownTable, __ATOMIC_RELAXED) && obj && data == obj + sizeof(Word) && tevClassOf(obj) == tevLoadClassObject(classData))
+            __atomic_store_n(&ownTable, detail::tableOf(obj), __ATOMIC_RELAXED);
+#endif
+        return placed(data);
+    }
+    static T *placed(uintptr_t data) {
+        uintptr_t p = data + sizeof(Word);  // data is word-aligned
+        if constexpr (alignof(T) <= alignof(Word)) return reinterpret_cast<T *>(p);
+        else return reinterpret_cast<T *>((p + alignof(T) - 1) / alignof(T) * alignof(T));
     }
     static bool live(Word obj) { return *static_cast<Word *>(tevData(cclassData, obj)) != 0; }
 
@@ -194,6 +213,7 @@ private:
 
     static inline Word classData[1];
     static inline Word cclassData[2];
+    static inline const tevTableHead *ownTable = nullptr;  // see object()
     static inline thread_local Pending *pending = nullptr;
 };
 

@@ -47,7 +47,7 @@ public:
     using Object::Object;
     /** The type the members are read as. */
     using member_type = M;
-    /** A forward cursor of the walk. */
+    /** A bidirectional cursor of the walk. */
     using iterator = Cursor<M, false>;
     /** The same: a walk does not change the container. */
     using const_iterator = Cursor<M, false>;

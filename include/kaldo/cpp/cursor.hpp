@@ -14,37 +14,63 @@
 #endif
 
 #include <kaldo/cpp/detail.hpp>
+#include <kaldo/cpp/inline.hpp>
 
 namespace kaldo {
 
 /**
  * A cursor of a walk over a container's traversal tokens: the container,
- * the token of the position and the member there. A forward iterator of
- * members read as M (C++17: an input iterator, whose `*` gives a value);
- * `begin()` and `end()` are of this type, `end()` the token 0. Backward
- * walks step with doPrevious. Copies walk on their own; a mutation of the
- * container leaves the cursors other than the one it answered invalid.
+ * the token of the position and the member there. A bidirectional iterator
+ * of members read as M (`*` gives a value, as vector<bool>'s does, so its
+ * C++17 category is bidirectional too, and std::prev, std::reverse_iterator
+ * and the C++20 concept std::bidirectional_iterator all hold); `begin()`
+ * and `end()` are of this type, `end()` the token 0. `++` steps with
+ * doNext (doPrevious for a backward walk), `--` the other way; `--end()`
+ * is the last member. A class whose doPrevious answers nothing (the
+ * dictionaries, kupContainer's own) ends a walk at the first step back.
+ *
+ * What a cursor keeps valid across changes: it is the container, a token
+ * and the member it read when it came there. It stays valid while its
+ * token does, as the class's header says: for a List, a SortedList and a
+ * Set until the member under it is taken out (adding or taking out other
+ * members leaves it valid, and a step from it follows the container as it
+ * is then; `end()` never goes stale); for a dictionary until its entry is
+ * taken out or the table is resized. `it = c.erase(it)` and `it =
+ * c.remove(it)` answer a valid cursor. `*it` is the member read on
+ * arrival: a member replaced under it afterwards is seen after a step.
+ * Copies walk on their own. (An Array's SlotIterator: see there.)
  */
 template <class M, bool Backward>
-class Cursor : public detail::IteratorTypes<M, M, std::input_iterator_tag, std::forward_iterator_tag> {
+class Cursor : public detail::IteratorTypes<M, M, std::bidirectional_iterator_tag, std::bidirectional_iterator_tag> {
 public:
 
     Cursor() = default;
     /** The position t in container (0: the end). */
-    Cursor(Word container, Token t) : c_(container), t_(t), value_(t ? kupContainer_tokenValue(container, t) : 0) {}
+    Cursor(Word container, Token t) : c_(container), t_(t), value_(t ? detail::walkValue(container, t) : 0) {}
     /** The member at the position. */
     M operator*() const noexcept { return value_; }
     /** The member's own operator-> when it has one (a Member's T), else the M. */
     auto operator->() const noexcept { return detail::arrow(value_); }
     /** Steps on (doNext, or doPrevious backward). */
     Cursor &operator++() {
-        *this = Cursor(c_, Backward ? kupContainer_doPrevious(c_, t_) : kupContainer_doNext(c_, t_));
+        *this = Cursor(c_, detail::walkStep(c_, t_, Backward));
         return *this;
     }
     /** Steps on; answers the position before the step. */
     Cursor operator++(int) {
         Cursor before = *this;
         ++*this;
+        return before;
+    }
+    /** Steps back (doPrevious, or doNext backward); from the end, to the last position. */
+    Cursor &operator--() {
+        *this = Cursor(c_, detail::walkStep(c_, t_, !Backward));
+        return *this;
+    }
+    /** Steps back; answers the position before the step. */
+    Cursor operator--(int) {
+        Cursor before = *this;
+        --*this;
         return before;
     }
     /** The token of the position (0 once the walk is over). */

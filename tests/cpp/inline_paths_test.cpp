@@ -1,0 +1,263 @@
+// kaldo.hpp's inline paths (cpp/inline.hpp): an Array's slots, a List's
+// walk and a Member's data read without a call where the object is
+// exactly the library's class. Built twice: as it is, and with
+// KALDO_INLINE_PATHS=0, where every access is the call; both builds must
+// give the same answers (the differential cases), reach a client
+// subclass's override at every access, and, in the checked build (which
+// takes no inline path), stop at a released object through each access.
+#include <kaldo/kaldo.hpp>
+
+#include <algorithm>
+#include <list>
+#include <random>
+#include <vector>
+
+#include "harness.h"
+
+#ifndef KALDO_TEST_CALLS
+#define KALDO_TEST_CALLS 0
+#endif
+
+namespace {
+
+using namespace kaldo::test;
+using kaldo::Owned;
+
+struct Item {
+    int v = 0;
+    bool operator<(const Item &o) const { return v < o.v; }
+};
+using M = kaldo::Member<Item>;
+
+// ---- Client subclasses: each override counts its calls, then runs the
+// parent's procedure.
+struct Spy {
+    const char *name, *parent, *method;
+    tevWord *introducer;
+    int slot;
+};
+enum { ArrayAt, ArrayPut, ListNext, ListValue, SortedPrevious, spies };
+const Spy spyRows[spies] = {
+    {"IpArrayAt", "Array", "Sequence::seqAt", SequenceClassData, 10},
+    {"IpArrayPut", "Array", "Array::seqPut", ArrayClassData, 1},
+    {"IpListNext", "List", "kupContainer::doNext", kupContainerClassData, 6},
+    {"IpListValue", "List", "kupContainer::tokenValue", kupContainerClassData, 8},
+    {"IpSortedPrevious", "SortedList", "kupContainer::doPrevious", kupContainerClassData, 7},
+};
+tevWord spyData[spies][1], spyCData[spies][2];
+long spyCalls[spies];
+template <int I> tevWord spy(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
+    ++spyCalls[I];
+    const Spy &r = spyRows[I];
+    return tevResolveParent(spyCData[I][0], 1, r.introducer[r.slot])(self, a1, a2, a3);
+}
+const tevProc spyProcs[spies] = {&spy<0>, &spy<1>, &spy<2>, &spy<3>, &spy<4>};
+tevWord heirData[1], heirCData[2];
+
+class InlinePathsTest : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        for (int i = 0; i < spies; ++i) {
+            static tevOverrideDescription o[spies];
+            static tevClassDescription d[spies];
+            o[i] = {spyRows[i].method, spyProcs[i]};
+            d[i] = {4, spyRows[i].name, spyRows[i].parent, 1, 0, 0, 0, 0, spyData[i], spyCData[i], 0, nullptr, 1, &o[i]};
+            ASSERT_NE(tevBuildClass(1, &d[i], 1, 0), 0u) << spyRows[i].name;
+            spyCalls[i] = 0;
+        }
+        // A client class below the Member's, overriding nothing.
+        static tevClassDescription heir;
+        heir = {4, "IpMemberHeir", tevClassName(M::classObject()), 1, 0, 0, 0, 0, heirData, heirCData, 0, nullptr, 0,
+                nullptr};
+        ASSERT_NE(tevBuildClass(1, &heir, 1, 0), 0u);
+        adoptPermanentBlocks();
+        for (int i = 0; i < 8; ++i) members.push_back(M::make(Item{i}));
+    }
+    void TearDown() override {
+        members.clear();
+        Fixture::TearDown();
+    }
+    template <class C> static Owned<C> spied(int s) { return Owned<C>::adopt(TEVClass_tevNew(spyData[s][0])); }
+    template <class C> static std::vector<int> values(const C &c) {
+        std::vector<int> out;
+        for (M m : c) out.push_back(m ? m->v : -1);
+        return out;
+    }
+    std::vector<Owned<M>> members;
+};
+
+// The build tested is the one its name says.
+TEST_F(InlinePathsTest, TheBuildTakesTheInlinePathsItSays) {
+    EXPECT_EQ(kaldo::detail::inlinePaths, !KALDO_TEST_CALLS && !KALDO_CONFIG_CHECKED);
+}
+
+// Each slot read and write through a[i], *it and the std algorithms reaches
+// an Array subclass's seqAt and seqPut: one call per access.
+TEST_F(InlinePathsTest, ArraySubclassOverridesAreReachedAtEverySlotAccess) {
+    auto at = spied<kaldo::Array<M>>(ArrayAt);
+    auto put = spied<kaldo::Array<M>>(ArrayPut);
+    ASSERT_TRUE(at.allocate(4) && put.allocate(4));
+    for (int i = 0; i < 4; ++i) {
+        at[i] = members[static_cast<size_t>(3 - i)];
+        put[i] = members[static_cast<size_t>(3 - i)];
+    }
+    EXPECT_EQ(spyCalls[ArrayPut], 4);
+    EXPECT_EQ(at[1]->v, 2);
+    EXPECT_EQ(values(at), (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(spyCalls[ArrayAt], 5);
+    M m = *(at.begin() + 2);
+    EXPECT_EQ(m->v, 1);
+    EXPECT_EQ(spyCalls[ArrayAt], 6);
+    spyCalls[ArrayPut] = 0;
+    std::reverse(put.begin(), put.end());  // two swaps: four reads, four writes
+    EXPECT_EQ(spyCalls[ArrayPut], 4);
+    std::sort(put.begin(), put.end(), [](M a, M b) { return a->v > b->v; });
+    EXPECT_EQ(values(put), (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_GT(spyCalls[ArrayPut], 4);
+    for (int i = 0; i < 4; ++i) {
+        at[i] = M();
+        put[i] = M();
+    }
+}
+
+// A List subclass's doNext and tokenValue, a SortedList subclass's
+// doPrevious: one call per step and per member of a range-for walk.
+TEST_F(InlinePathsTest, ListSubclassOverridesAreReachedAtEveryStep) {
+    auto next = spied<kaldo::List<M>>(ListNext);
+    auto value = spied<kaldo::List<M>>(ListValue);
+    auto sorted = spied<kaldo::SortedList<M>>(SortedPrevious);
+    for (int i = 0; i < 5; ++i) {
+        next.pushBack(members[static_cast<size_t>(i)]);
+        value.pushBack(members[static_cast<size_t>(i)]);
+        sorted.add(members[static_cast<size_t>(4 - i)]);
+    }
+    spyCalls[ListNext] = 0;
+    EXPECT_EQ(values(next), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(spyCalls[ListNext], 6);  // begin, then a step from each member
+    EXPECT_EQ(values(value), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(spyCalls[ListValue], 5);
+    std::vector<int> back;
+    for (M m : sorted.reversed()) back.push_back(m->v);
+    EXPECT_EQ(back, (std::vector<int>{4, 3, 2, 1, 0}));
+    EXPECT_EQ(spyCalls[SortedPrevious], 6);
+    next.removeFront(5);
+    value.removeFront(5);
+    sorted.removeFront(5);
+}
+
+// Differential: the same random edits and reads on an Array and a List
+// and on a std::vector and a std::list give the same answers; both builds
+// of this file check them against the same peers.
+TEST_F(InlinePathsTest, ArraysAndListsAnswerAsTheirStdPeers) {
+    std::mt19937 rng(7);
+    auto array = kaldo::Array<M>::make(6);
+    std::vector<int> slots(6, -1);
+    auto list = kaldo::List<M>::make();
+    std::list<int> peer;
+    auto pick = [&] { return members[rng() % members.size()].ref(); };
+    for (int round = 0; round < 400; ++round) {
+        int32_t i = static_cast<int32_t>(rng() % 8) - 1;  // -1 and 6 are outside
+        M m = pick();
+        switch (rng() % 6) {
+        case 0:
+            array[i] = m;
+            if (i >= 0 && i < 6) slots[static_cast<size_t>(i)] = m->v;
+            break;
+        case 1: {
+            M got = array[i];
+            EXPECT_EQ(got ? got->v : -1, i >= 0 && i < 6 ? slots[static_cast<size_t>(i)] : -1) << round;
+            break;
+        }
+        case 2:
+            list.pushBack(m);
+            peer.push_back(m->v);
+            break;
+        case 3:
+            if (!peer.empty()) {
+                EXPECT_EQ(list.popFront()->v, peer.front());
+                peer.pop_front();
+            }
+            break;
+        case 4:
+            list.pushFront(m);
+            peer.push_front(m->v);
+            break;
+        default: {
+            // Erase under a cursor, then walk both ways.
+            auto it = std::find_if(list.begin(), list.end(), [&](M x) { return x == m; });
+            auto pit = std::find(peer.begin(), peer.end(), m->v);
+            if (it != list.end()) {
+                it = list.remove(it);
+                pit = peer.erase(pit);
+                EXPECT_EQ(it == list.end() ? -1 : (*it)->v, pit == peer.end() ? -1 : *pit);
+            }
+            break;
+        }
+        }
+        std::vector<int> walked, backward;
+        for (M x : list) walked.push_back(x->v);
+        for (M x : list.reversed()) backward.push_back(x->v);
+        ASSERT_EQ(walked, std::vector<int>(peer.begin(), peer.end())) << round;
+        ASSERT_EQ(backward, std::vector<int>(peer.rbegin(), peer.rend())) << round;
+        ASSERT_EQ(values(array), slots) << round;
+    }
+    list.removeFront(list.count());
+    for (int32_t i = 0; i < 6; ++i) array[i] = M();
+}
+
+// Under a library walk (forEach), a node the List unlinks stays, dead,
+// until the walk ends: a cursor standing on it steps on as the List's own
+// step does, to the next live member.
+TEST_F(InlinePathsTest, ACursorOnANodeUnlinkedUnderAWalkStepsOn) {
+    auto list = kaldo::List<M>::make();
+    for (int i = 0; i < 4; ++i) list.pushBack(members[static_cast<size_t>(i)]);
+    std::vector<int> seen;
+    bool once = false;
+    list.forEach([&](M) {
+        if (std::exchange(once, true)) return;
+        auto c = list.begin();  // on member 0
+        auto d = c;
+        ++d;  // on member 1
+        list.popFront();
+        list.unlink(d.token());
+        ++c;  // from a dead node, across another, to member 2
+        for (; c != list.end(); ++c) seen.push_back(*c ? (*c)->v : -1);
+    });
+    EXPECT_EQ(seen, (std::vector<int>{2, 3}));
+    list.removeFront(list.count());
+}
+
+// A Member's data is the same through an instance of exactly its class and
+// through one of a client subclass of it (the accessor's way).
+TEST_F(InlinePathsTest, MemberDataOfASubclassInstanceIsReadThroughTheAccessor) {
+    auto heir = Owned<M>::adopt(TEVClass_tevNew(heirData[0]));  // T() through the class object
+    heir->v = 41;
+    ++(*heir).v;
+    EXPECT_EQ(heir->v, 42);
+    EXPECT_EQ(members[3]->v, 3);
+}
+
+#if KALDO_CONFIG_CHECKED
+// The checked build takes no inline path: each access through kaldo.hpp
+// reaches the runtime, which stops at a released object.
+TEST_F(InlinePathsTest, TheCheckedBuildStopsAtAReleasedObjectThroughEveryAccess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto a = kaldo::Array<M>::make(2);
+    auto l = kaldo::List<M>::make();
+    tevWord array = a.release(), list = l.release();
+    TEVObject_tevFree(array);
+    TEVObject_tevFree(list);
+    kaldo::Array<M> ra(array);
+    kaldo::List<M> rl(list);
+    M m(members[0].get());
+    EXPECT_DEATH((void)M(ra[0]), "seqAt: method called on a released object");
+    EXPECT_DEATH(ra[0] = m, "seqPut: method called on a released object");
+    EXPECT_DEATH(for (M x : rl)(void) x, "doNext: method called on a released object");
+    tevWord w = members[0].release();
+    TEVObject_tevFree(w);
+    EXPECT_DEATH((void)m->v, "tevIsA: object .* was released");
+}
+#endif
+
+}  // namespace
