@@ -51,9 +51,12 @@ function(kaldo_mingw_dll name out)
 endfunction()
 # The run-time DLLs the two DLLs import: beside them in the build tree and
 # in the installed bin/.
+# (libwinpthread-1.dll only with the posix thread model's libgcc.)
 foreach(dll ${KALDO_WIN_DLL_RUNTIME})
   kaldo_mingw_dll(${dll} path)
-  if(NOT path)
+  if(NOT path AND dll STREQUAL "libwinpthread-1.dll")
+    continue()
+  elseif(NOT path)
     message(FATAL_ERROR "${CMAKE_CXX_COMPILER} has no ${dll}, which tev.dll and kaldo.dll need")
   endif()
   file(COPY ${path} DESTINATION ${KALDO_WIN_BIN})

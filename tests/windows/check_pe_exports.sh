@@ -5,8 +5,9 @@
 # built once SRC_DIR/<file>.cpp exists), each at its ordinal, and no other
 # entry, named or not; tev.dll exports only the runtime's TEV/tev names. The
 # DLLs import nothing but KERNEL32.dll, the C runtime, (kaldo) tev.dll and,
-# on i686 (pei-i386), the shared libgcc that both must unwind through with
-# the winpthreads it needs (libgcc_s_dw2-1.dll, libwinpthread-1.dll).
+# on i686 (pei-i386), the shared libgcc that both must unwind through
+# (libgcc_s_dw2-1.dll) and the winpthreads of the posix thread model
+# (libwinpthread-1.dll).
 set -u
 objdump=$1 kaldo=$2 tev=$3 tab=$4 src=$5
 fail=0
@@ -53,8 +54,8 @@ t=$(wc -l <"$tmp/tev")
 [ "$(entries "$tev")" = "$t" ] || { echo "tev.dll: unnamed entries in its export table"; fail=1; }
 
 format=$("$objdump" -f "$kaldo" | sed -n 's/.*file format //p')
-runtime=""
-[ "$format" = pei-i386 ] && runtime="libgcc_s_dw2-1.dll libwinpthread-1.dll"
+runtime="" required=""
+[ "$format" = pei-i386 ] && runtime="libgcc_s_dw2-1.dll libwinpthread-1.dll" required=libgcc_s_dw2-1.dll
 for dll in "$kaldo" "$tev"; do
   deps=$(imports "$dll")
   for dep in $deps; do
@@ -66,7 +67,7 @@ for dll in "$kaldo" "$tev"; do
          esac ;;
     esac
   done
-  for dep in $runtime; do
+  for dep in $required; do
     printf '%s\n' "$deps" | grep -qx "$dep" || { echo "$(basename "$dll") does not import $dep"; fail=1; }
   done
 done
