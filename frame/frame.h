@@ -148,6 +148,14 @@ inline tevWord builtClass(tevWord cls, const tevClassDescription &d, int32_t maj
 
 inline bool isExactly(tevWord obj, uint32_t kind);
 
+// Windows: the DLL pins itself when it builds its first class
+// (frame/pin_windows.cpp); elsewhere the link keeps it (-z nodelete).
+#ifdef _WIN32
+void pinLibrary();
+#else
+inline void pinLibrary() {}
+#endif
+
 // A class object is exactly TEVClass, whose tevNew is the runtime's: its
 // work runs inline (the class's tevInit is still called unless it is the
 // root's, which does nothing).
@@ -579,7 +587,7 @@ inline bool builtNeeds(std::initializer_list<NewClassFn> needs) {
     KALDO_EXPORT tevWord Cls##NewClass(int32_t major, int32_t minor) {                         \
         if (tevWord built = tevLoadClassObject(Cls##ClassData)) [[likely]]                     \
             return kaldo::builtClass(built, Cls##Description, major, minor);                   \
-        if constexpr (kaldo::isRoot(#Parent)) TEVObjectNewClass(1, 4);                         \
+        if constexpr (kaldo::isRoot(#Parent)) kaldo::pinLibrary(), TEVObjectNewClass(1, 4);   \
         else Parent##NewClass(2, 1);                                                           \
         if (!kaldo::builtNeeds({__VA_ARGS__})) return 0;                                        \
         static_assert(kaldo::classRow(#Cls).words == (DataWords), "classes.tab's words");     \

@@ -1,12 +1,13 @@
 #!/bin/sh
 # check_exports.sh LIBKALDO LIBTEV MAP MODE [TEVALLOC]
-# libkaldo defines exactly the names listed in MAP; libkaldo needs only
-# libtev.so.1 and the C library, libtev only the C library and TEVALLOC, the
-# library of its default allocator when that is not the C library's
-# (libmimalloc.so.2). MODE sanitized skips the NEEDED check: the sanitizer
-# runtimes are linked in then. MODE cxxrt allows the C++ run time and the
-# unwinder too (libstdc++.so.6, libgcc_s.so.1): 32-bit ARM unwinds by its
-# own tables, whose routines the libraries link from there.
+# libkaldo defines exactly the names listed in MAP. Both libraries need the
+# C library and the C++ run time with its unwinder (libstdc++.so.6,
+# libgcc_s.so.1: their unwind tables' personality routine and resume call
+# come from there, whatever run time the program links), libkaldo also
+# libtev.so.1, libtev also TEVALLOC, the library of its default allocator
+# when that is not the C library's (libmimalloc.so.2), and nothing else.
+# MODE sanitized skips the NEEDED check: the sanitizer runtimes are linked
+# in then.
 set -u
 kaldo=$1 tev=$2 map=$3 mode=$4 tevalloc=${5:-}
 fail=0
@@ -21,13 +22,16 @@ fi
 n=$(printf '%s\n' "$expected" | grep -c .)
 if [ "$mode" != sanitized ]; then
   for lib in "$kaldo" "$tev"; do
-    for dep in $(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    deps=$(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    for dep in $deps; do
       case "$lib:$dep" in
-        *:libc.so.6|"$kaldo":libtev.so.1) ;;
+        *:libc.so.6|*:libstdc++.so.6|*:libgcc_s.so.1|"$kaldo":libtev.so.1) ;;
         "$tev":"$tevalloc") ;;
-        *:libstdc++.so.6|*:libgcc_s.so.1) [ "$mode" = cxxrt ] || { echo "$lib needs $dep"; fail=1; } ;;
         *) echo "$lib needs $dep"; fail=1 ;;
       esac
+    done
+    for dep in libstdc++.so.6 libgcc_s.so.1; do
+      printf '%s\n' "$deps" | grep -qx "$dep" || { echo "$lib does not link $dep"; fail=1; }
     done
   done
   soname=$(readelf -d "$kaldo" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
@@ -40,6 +44,6 @@ if [ -n "$tevalloc" ] && [ "$mode" != sanitized ] &&
   echo "libtev does not use $tevalloc"; fail=1
 fi
 if [ $fail = 0 ]; then
-  echo "libkaldo exports its $n names and needs nothing else$([ "$mode" = cxxrt ] && echo ' (but the C++ run time)')"
+  echo "libkaldo exports its $n names and needs nothing else"
 fi
 exit $fail

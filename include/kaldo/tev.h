@@ -337,4 +337,6 @@ static inline void *tevData(const tevWord *cclassData, tevWord obj)
 }
 #endif
 
+#include <kaldo/mingw_frames.h> /* i686 MinGW C++ clients with their own libgcc */
+
 #endif /* KALDO_TEV_H */

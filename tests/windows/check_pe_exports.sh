@@ -4,7 +4,10 @@
 # exactly the three names of each built class of CLASSES_TAB (a class is
 # built once SRC_DIR/<file>.cpp exists), each at its ordinal, and no other
 # entry, named or not; tev.dll exports only the runtime's TEV/tev names. The
-# DLLs import nothing but KERNEL32.dll, the C runtime and (kaldo) tev.dll.
+# DLLs import nothing but KERNEL32.dll, the C runtime, (kaldo) tev.dll and,
+# on i686 (pei-i386), the shared libgcc that both must unwind through
+# (libgcc_s_dw2-1.dll) and the winpthreads of the posix thread model
+# (libwinpthread-1.dll).
 set -u
 objdump=$1 kaldo=$2 tev=$3 tab=$4 src=$5
 fail=0
@@ -50,16 +53,25 @@ done
 t=$(wc -l <"$tmp/tev")
 [ "$(entries "$tev")" = "$t" ] || { echo "tev.dll: unnamed entries in its export table"; fail=1; }
 
+format=$("$objdump" -f "$kaldo" | sed -n 's/.*file format //p')
+runtime="" required=""
+[ "$format" = pei-i386 ] && runtime="libgcc_s_dw2-1.dll libwinpthread-1.dll" required=libgcc_s_dw2-1.dll
 for dll in "$kaldo" "$tev"; do
-  for dep in $(imports "$dll"); do
+  deps=$(imports "$dll")
+  for dep in $deps; do
     case "$(basename "$dll"):$dep" in
       *:KERNEL32.dll|*:msvcrt.dll|kaldo.dll:tev.dll) ;;
-      *) echo "$(basename "$dll") imports $dep"; fail=1 ;;
+      *) case " $runtime " in
+           *" $dep "*) ;;
+           *) echo "$(basename "$dll") imports $dep"; fail=1 ;;
+         esac ;;
     esac
+  done
+  for dep in $required; do
+    printf '%s\n' "$deps" | grep -qx "$dep" || { echo "$(basename "$dll") does not import $dep"; fail=1; }
   done
 done
 if [ $fail = 0 ]; then
-  format=$("$objdump" -f "$kaldo" | sed -n 's/.*file format //p')
   echo "kaldo.dll ($format) exports its $n names at their ordinals and nothing else; tev.dll its $t runtime names"
   sed 's/^/@/' "$tmp/kaldo" | paste -d' ' - - - - - - | sed 's/^/  /'
 fi
