@@ -906,9 +906,11 @@ TEST_F(DictTest, PourIntegerKeysAndIntoItself) {
     EXPECT_EQ(findInt(to, -7), ms[1]);
     EXPECT_EQ(findInt(to, 7), ms[2]);
     EXPECT_EQ(findInt(to, 8), ms[3]);
-    for (tevWord t = kupContainer_doNext(to, 0); t; t = kupContainer_doNext(to, t))
-        if (kupContainer_tokenValue(to, t) == ms[3])
+    for (tevWord t = kupContainer_doNext(to, 0); t; t = kupContainer_doNext(to, t)) {
+        if (kupContainer_tokenValue(to, t) == ms[3]) {
             EXPECT_EQ(tevClassOf(dictObject_dictGetKey(t)), subIntData[0]) << "the key keeps its class";
+        }
+    }
     Dictionary_dictPour(to, to);  // every copy refused and released
     EXPECT_EQ(kupContainer_count(to), 3);
     release(from);

@@ -352,8 +352,9 @@ TEST_P(HostileCompare, EveryAction) {
             armed = true;
             intptr_t answer = s.run(c, n);
             armed = false;
-            if (n == 3 && a == Action::RemoveCurrent)
+            if (n == 3 && a == Action::RemoveCurrent) {
                 EXPECT_TRUE(answers(s.whenTakenOut, answer)) << "answer " << answer;
+            }
             EXPECT_FALSE(walk.handedReleased);
             expectConsistent(c);
             TEVObject_tevFree(c);
