@@ -219,6 +219,7 @@ void tevUninit(tevWord self) {
     d->slotCount = 0;
 }
 
+// clang-format off
 constexpr std::array methods{
     KALDO_METHOD(Array, 1, seqPut),
     KALDO_METHOD(Array, 2, seqInsert),
@@ -252,6 +253,7 @@ constexpr std::array overrides{
     KALDO_OVERRIDE(TEVObject, tevUninit),
     KALDO_OVERRIDE(TEVObject, tevInit),
 };
+// clang-format on
 
 }  // namespace
 

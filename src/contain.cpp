@@ -19,6 +19,7 @@ tevWord frAndNext(tevWord, tevWord) { return 0; }
 tevWord deleteAndPrev(tevWord, tevWord) { return 0; }
 tevWord frAndPrev(tevWord, tevWord) { return 0; }
 
+// clang-format off
 constexpr std::array methods{
     KALDO_METHOD(kupContainer, 1, size),
     KALDO_METHOD(kupContainer, 2, isEmpty),
@@ -33,6 +34,7 @@ constexpr std::array methods{
     KALDO_METHOD(kupContainer, 11, deleteAndPrev),
     KALDO_METHOD(kupContainer, 12, frAndPrev),
 };
+// clang-format on
 
 }  // namespace
 

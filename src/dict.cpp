@@ -434,6 +434,7 @@ void dictCollect(tevWord self, kaldoTestFn fn, tevWord target) {
 }
 
 // Listed with the four attribute methods last; the slots are the numbers.
+// clang-format off
 constexpr std::array methods{
     KALDO_METHOD(Dictionary, 3, dictSetSize),
     KALDO_METHOD(Dictionary, 4, dictAdd),
@@ -464,6 +465,7 @@ constexpr std::array overrides{
     KALDO_OVERRIDE(kupContainer, frAndNext),
     KALDO_OVERRIDE(kupContainer, tokenValue),
 };
+// clang-format on
 
 }  // namespace
 

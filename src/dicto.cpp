@@ -25,6 +25,7 @@ bool dictMatch(tevWord self, tevWord key) { return kaldo::entry::storedKeyMatche
 // The one-byte result, with 8 bytes of arguments in the 32-bit interface.
 constexpr tevMethodInfo matchInfo{10, 8};
 
+// clang-format off
 constexpr std::array methods{
     KALDO_METHOD(dictObject, 1, dictSetObject),
     KALDO_METHOD(dictObject, 2, dictSetKey),
@@ -34,6 +35,7 @@ constexpr std::array methods{
     KALDO_METHOD(dictObject, 6, dictGetNext),
     tevMethodDescription{7, "dictMatch", "::dictObject::dictMatch", kaldo::proc<&dictMatch>, &matchInfo},
 };
+// clang-format on
 
 }  // namespace
 

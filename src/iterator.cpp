@@ -154,6 +154,7 @@ tevWord getState(tevWord self) { return data(self)->currentToken; }
 
 void tevInit(tevWord) {}
 
+// clang-format off
 constexpr std::array methods{
     KALDO_METHOD(Iterator, 1, associate),
     KALDO_METHOD(Iterator, 2, reset),
@@ -169,6 +170,7 @@ constexpr std::array methods{
 constexpr std::array overrides{
     KALDO_OVERRIDE(TEVObject, tevInit),
 };
+// clang-format on
 
 }  // namespace
 

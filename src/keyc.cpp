@@ -40,6 +40,7 @@ void tevUninit(tevWord self) {
     d->charKey = nullptr;
 }
 
+// clang-format off
 constexpr std::array methods{
     KALDO_METHOD(dictKeyChar, 1, dictSetCharKey),
     KALDO_METHOD(dictKeyChar, 2, dictGetCharKey),
@@ -49,6 +50,7 @@ constexpr std::array overrides{
     KALDO_OVERRIDE(dictKey, dictCompare),
     KALDO_OVERRIDE(TEVObject, tevUninit),
 };
+// clang-format on
 
 }  // namespace
 

@@ -21,6 +21,7 @@ tevWord getCurrent(tevWord self) { return data(self)->current; }
 tevWord getPrevious(tevWord self) { return data(self)->previous; }
 tevWord getNext(tevWord self) { return data(self)->next; }
 
+// clang-format off
 constexpr std::array methods{
     KALDO_METHOD(contLink, 1, setCurrent),
     KALDO_METHOD(contLink, 2, setPrevious),
@@ -30,6 +31,7 @@ constexpr std::array methods{
     KALDO_METHOD(contLink, 6, getPrevious),
     KALDO_METHOD(contLink, 7, getNext),
 };
+// clang-format on
 
 }  // namespace
 

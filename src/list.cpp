@@ -549,6 +549,7 @@ void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
         if (test(m) && !link::isDead(w.token())) List_seqAddLast(target, m);
 }
 
+// clang-format off
 constexpr std::array methods{
     KALDO_METHOD(List, 1, seqAddFirst),
     KALDO_METHOD(List, 2, seqAddLast),
@@ -606,6 +607,7 @@ constexpr std::array overrides{
     KALDO_OVERRIDE(Sequence, seqPurge),
     KALDO_OVERRIDE(Sequence, seqCollect),
 };
+// clang-format on
 
 }  // namespace
 

@@ -27,6 +27,7 @@ void tevUninit(tevWord) {}
 template <int Slot>
 constexpr tevProc toContainer = kaldo::forwardToParent<SequenceCClassData, kupContainerClassData, Slot>;
 
+// clang-format off
 constexpr std::array methods{
     KALDO_METHOD(Sequence, 1, seqClear),
     KALDO_METHOD(Sequence, 2, seqCopy),
@@ -59,6 +60,7 @@ constexpr std::array overrides{
     KALDO_OVERRIDE_FN(kupContainer, frAndPrev, toContainer<12>),
     KALDO_OVERRIDE(TEVObject, tevUninit),
 };
+// clang-format on
 
 }  // namespace
 

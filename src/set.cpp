@@ -281,6 +281,7 @@ void setCollect(tevWord self, kaldoTestFn test, tevWord target) {
         if (test(m) && !link::isDead(w.token())) Set_setAdd(target, m);  // else the test's
 }
 
+// clang-format off
 constexpr std::array methods{
     KALDO_METHOD(Set, 1, setClear),
     KALDO_METHOD(Set, 2, setAdd),
@@ -310,6 +311,7 @@ constexpr std::array overrides{
     KALDO_OVERRIDE(kupContainer, numberOf),
     KALDO_OVERRIDE(TEVObject, tevUninit),
 };
+// clang-format on
 
 }  // namespace
 

@@ -248,6 +248,7 @@ static inline tevWord tevCall(tevWord entry, tevWord self, tevWord a1,
 /* Typed inline calls, one per method: Cls_name(self, args...) calls the
    entry in Cls##ClassData[slot]. R is the result type; the V forms have no
    result. Class headers declare their methods with these. */
+/* clang-format off */
 #define TEV_RES_(R, w) ((R)(intptr_t)(w))
 /* The call of method s of class C; libkaldo builds with its own variant. */
 #ifndef TEV_CALL_
@@ -277,6 +278,7 @@ static inline tevWord tevCall(tevWord entry, tevWord self, tevWord a1,
 #define TEV_VMETHOD3(C, s, m, T1, a1, T2, a2, T3, a3) \
     static inline void C##_##m(tevWord self, T1 a1, T2 a2, T3 a3) \
     { TEV_CALL_(C, s, self, TEV_ARG(a1), TEV_ARG(a2), TEV_ARG(a3)); }
+/* clang-format on */
 
 /* The root methods. TEVClass_tevNew(cls) makes an instance;
    TEVObject_tevFree(obj) releases any object. */

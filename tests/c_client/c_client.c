@@ -20,6 +20,7 @@ typedef uintptr_t tevWord;
 typedef tevWord (*tevProc)(tevWord self, tevWord a1, tevWord a2, tevWord a3);
 typedef void *(*tevDataAccessor)(tevWord obj);
 
+/* clang-format off */
 typedef struct tevMethodInfo { int32_t resultKind, argumentBytes; } tevMethodInfo;
 typedef struct tevMethodDescription {
     int32_t slot; const char *name; const char *descriptor;
@@ -33,6 +34,7 @@ typedef struct tevClassDescription {
     int32_t methodCount; const tevMethodDescription *methods;
     int32_t overrideCount; const tevOverrideDescription *overrides;
 } tevClassDescription;
+/* clang-format on */
 
 extern tevWord TEVObjectClassData[4];
 extern tevWord TEVClassClassData[2];
