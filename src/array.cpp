@@ -221,11 +221,11 @@ void tevUninit(tevWord self) {
 
 // clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(Array, 1, seqPut),
-    KALDO_METHOD(Array, 2, seqInsert),
-    KALDO_METHOD(Array, 3, seqAlloc),
-    KALDO_METHOD(Array, 4, seqRealloc),
-    KALDO_METHOD(Array, 5, seqFindIndex),
+    KALDO_METHOD(Array, seqPut),
+    KALDO_METHOD(Array, seqInsert),
+    KALDO_METHOD(Array, seqAlloc),
+    KALDO_METHOD(Array, seqRealloc),
+    KALDO_METHOD(Array, seqFindIndex),
 };
 constexpr std::array overrides{
     KALDO_OVERRIDE(Sequence, seqCopy),

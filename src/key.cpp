@@ -11,8 +11,8 @@ int32_t dictCompare(tevWord, tevWord) { return 0; }
 
 // clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(dictKey, 1, dictHash),
-    KALDO_METHOD(dictKey, 2, dictCompare),
+    KALDO_METHOD(dictKey, dictHash),
+    KALDO_METHOD(dictKey, dictCompare),
 };
 // clang-format on
 

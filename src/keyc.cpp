@@ -42,8 +42,8 @@ void tevUninit(tevWord self) {
 
 // clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(dictKeyChar, 1, dictSetCharKey),
-    KALDO_METHOD(dictKeyChar, 2, dictGetCharKey),
+    KALDO_METHOD(dictKeyChar, dictSetCharKey),
+    KALDO_METHOD(dictKeyChar, dictGetCharKey),
 };
 constexpr std::array overrides{
     KALDO_OVERRIDE(dictKey, dictHash),

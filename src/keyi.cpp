@@ -25,8 +25,8 @@ int32_t dictCompare(tevWord self, tevWord other) {
 
 // clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(dictKeyInt, 1, dictSetIntKey),
-    KALDO_METHOD(dictKeyInt, 2, dictGetIntKey),
+    KALDO_METHOD(dictKeyInt, dictSetIntKey),
+    KALDO_METHOD(dictKeyInt, dictGetIntKey),
 };
 constexpr std::array overrides{
     KALDO_OVERRIDE(dictKey, dictHash),
