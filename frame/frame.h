@@ -45,6 +45,7 @@
 
 #include <kaldo/iterator.h>
 #include <kaldo/tev.h>
+#include <kaldo/version.h>
 
 #include "tevimpl.h"
 
@@ -135,7 +136,7 @@ using NewClassFn = tevWord (*)(int32_t, int32_t);
 // acquire load: the runtime publishes classData[0] after the class's tables.
 inline tevWord classObject(const tevWord *classData, NewClassFn newClass) {
     tevWord cls = tevLoadClassObject(classData);
-    return cls ? cls : newClass(2, 1);
+    return cls ? cls : newClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR);
 }
 
 // A NewClass on a built class of ours: its own table says it is built, and
@@ -539,7 +540,7 @@ inline constexpr std::array<tevOverrideDescription, 0> noOverrides{};
 // refused. False when one is refused; the class is then refused too.
 inline bool builtNeeds(std::initializer_list<NewClassFn> needs) {
     for (NewClassFn newClass : needs)
-        if (!newClass(2, 1)) return false;
+        if (!newClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR)) return false;
     return true;
 }
 
@@ -574,7 +575,7 @@ inline bool builtNeeds(std::initializer_list<NewClassFn> needs) {
     KALDO_EXPORT_TABLE(Cls##ClassData, 1 + (Methods).size())                                   \
     KALDO_EXPORT_TABLE(Cls##CClassData, 2)                                                     \
     static const tevClassDescription Cls##Description = {                                      \
-        4, #Cls, #Parent, 2, 1,                                                                \
+        4, #Cls, #Parent, KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR,                            \
         static_cast<int32_t>((DataWords) * sizeof(tevWord)),                                   \
         (DataWords) ? static_cast<int32_t>(sizeof(tevWord)) : 0,                               \
         static_cast<int32_t>((Methods).size()), Cls##ClassData, Cls##CClassData,               \
@@ -584,7 +585,7 @@ inline bool builtNeeds(std::initializer_list<NewClassFn> needs) {
         if (tevWord built = tevLoadClassObject(Cls##ClassData)) [[likely]]                     \
             return kaldo::builtClass(built, Cls##Description, major, minor);                   \
         if constexpr (kaldo::isRoot(#Parent)) TEVObjectNewClass(1, 4);                         \
-        else Parent##NewClass(2, 1);                                                           \
+        else Parent##NewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR);                       \
         if (!kaldo::builtNeeds({__VA_ARGS__})) return 0;                                        \
         static_assert(kaldo::classRow(#Cls).words == (DataWords), "classes.tab's words");     \
         static_assert(kaldo::classRow(#Cls).methods == (Methods).size(), "classes.tab's methods"); \

@@ -257,7 +257,7 @@ struct MemberKind {
     static constexpr const char *parent = "contObject";
     static constexpr const char *prefix = "kaldo::Member<";
     static constexpr int maxOverrides = 2;
-    static void buildParent() { contObjectNewClass(2, 1); }
+    static void buildParent() { contObjectNewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR); }
 
     template <class T, class S> static Word isSame(Word self, Word other, Word, Word) {
         if (!other || !tevIsA(other, S::classObject()) || !S::live(self) || !S::live(other)) return 0;
@@ -291,7 +291,7 @@ struct ContainerKind {
     static constexpr const char *parent = "kupContainer";
     static constexpr const char *prefix = "kaldo::ClientContainer<";
     static constexpr int maxOverrides = 12;
-    static void buildParent() { kupContainerNewClass(2, 1); }
+    static void buildParent() { kupContainerNewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR); }
 
 #define KALDO_PROTOCOL_METHOD(Cpp, C)                                                          \
     template <class T, class = void> struct Has_##Cpp : std::false_type {};                    \
