@@ -21,6 +21,14 @@ struct Handle : kaldo::Object {
     static kaldo::Word classObject() { return 0; }
     void release() {}
 };
+// A payload may use the handle's names: the rule is on Owned's T only.
+struct Payload {
+    int n;
+    bool operator==(const Payload &o) const { return n == o.n; }
+    void adopt() {}
+    void release() {}
+    int ref() const { return n; }
+};
 [[maybe_unused]] kaldo::Owned<kaldo::List<>> makeList() { return kaldo::List<>::make(); }
 }  // namespace
 
@@ -32,7 +40,9 @@ int main() {
     l.pushBack(member);  // an Owned handle that the caller keeps
     kaldo::CharDictionary<>::make().add("k", member);
     for (kaldo::Object m : l.reversed()) (void)m;
-    return view.count();
+    auto p = kaldo::Member<Payload>::make(Payload{3});
+    p->release();
+    return view.count() + p->ref();
 #elif KALDO_CASE_owned_temporary_as_reference
     kaldo::List<> l = kaldo::List<>::make();
     return l.count();
