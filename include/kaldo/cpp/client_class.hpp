@@ -282,11 +282,13 @@ struct MemberKind {
 
 // kupContainer below: each protocol method that T has (under Container's
 // C++ name) overrides kupContainer's.
+// clang-format off
 #define KALDO_TOKEN_PROTOCOL(X)                                                                \
     X(capacity, size) X(empty, isEmpty) X(contains, isMember) X(count, count)                   \
     X(countOf, numberOf) X(next, doNext) X(previous, doPrevious) X(valueAt, tokenValue)         \
     X(removeAndNext, deleteAndNext) X(eraseAndNext, frAndNext)                                  \
     X(removeAndPrevious, deleteAndPrev) X(eraseAndPrevious, frAndPrev)
+// clang-format on
 struct ContainerKind {
     static constexpr const char *parent = "kupContainer";
     static constexpr const char *prefix = "kaldo::ClientContainer<";
