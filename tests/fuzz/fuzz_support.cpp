@@ -75,8 +75,10 @@ const tevOverrideDescription plainOverrides[] = {
 };
 tevWord plainClassData[1];
 tevWord plainCClassData[2];
+// clang-format off
 const tevClassDescription plainDescription = {
     4, "FuzzPlain", "FuzzNum", 1, 0, 0, 0, 0, plainClassData, plainCClassData, 0, nullptr, 2, plainOverrides};
+// clang-format on
 
 }  // namespace
 

@@ -166,9 +166,11 @@ tevWord plainUninit(tevWord self, tevWord, tevWord, tevWord) {
     return 0;
 }
 const tevOverrideDescription plainOverrides[] = {{"TEVObject::tevUninit", plainUninit}};
+// clang-format off
 const tevClassDescription plainDescription = {
     4, "TestPlain", "contObject", 1, 0, 0, 0, 0,
     plainClassData, plainCClassData, 0, nullptr, 1, plainOverrides};
+// clang-format on
 
 // ---- TestBox -----------------------------------------------------------
 
@@ -228,13 +230,17 @@ const tevOverrideDescription boxOverrides[] = {
     {"kupContainer::deleteAndPrev", boxRemovePrev<false>},
     {"kupContainer::frAndPrev", boxRemovePrev<true>},
 };
+// clang-format off
 const tevClassDescription boxDescription = {
     4, "TestBox", "kupContainer", 1, 0, sizeof(BoxData), sizeof(tevWord), 0,
     boxClassData, boxCClassData, 0, nullptr, 9, boxOverrides};
+// clang-format on
 // The forward-only box adds nothing: it overrides the forward methods only.
+// clang-format off
 const tevClassDescription fwdDescription = {
     4, "TestForwardBox", "kupContainer", 1, 0, sizeof(BoxData), sizeof(tevWord), 0,
     fwdClassData, fwdCClassData, 0, nullptr, 6, boxOverrides};
+// clang-format on
 
 void buildClientClasses() {
     TEVObjectNewClass(1, 4);

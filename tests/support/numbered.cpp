@@ -43,9 +43,11 @@ const tevOverrideDescription overrides[] = {
 }  // namespace
 
 tevWord numberedNewClass() {
+    // clang-format off
     static const tevClassDescription description = {
         4, numberedClass.name, "contObject", 1, 0, sizeof(NumberedData), sizeof(tevWord), 0,
         numberedClassData, numberedCClassData, 0, nullptr, 3, overrides};
+    // clang-format on
     contObjectNewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR);
     return tevBuildClass(1, &description, 1, 0);
 }
