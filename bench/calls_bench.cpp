@@ -26,8 +26,10 @@ using benchmark::DoNotOptimize;
 // Iterator's getState procedure as a client subclass would get it.
 tevWord subClassData[1];
 tevWord subCClassData[2];
+// clang-format off
 const tevClassDescription subDescription = {
     4, "BenchIterator", "Iterator", 1, 0, 0, 0, 0, subClassData, subCClassData, 0, nullptr, 0, nullptr};
+// clang-format on
 
 tevProc getStateProcedure() {
     IteratorNewClass(2, 1);

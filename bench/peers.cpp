@@ -72,9 +72,11 @@ tevWord numIsSame(tevWord self, tevWord other, tevWord, tevWord) {
     return other && numberOf(self) == numberOf(other);
 }
 const tevOverrideDescription numOverrides[] = {{"contObject::isSame", numIsSame}};
+// clang-format off
 const tevClassDescription numDescription = {
     4, "BenchNum", "contObject", 1, 0, sizeof(tevWord), sizeof(tevWord), 0,
     numClassData, numCClassData, 0, nullptr, 1, numOverrides};
+// clang-format on
 
 // A small generator of its own, so that every run draws the same inputs.
 struct Random {

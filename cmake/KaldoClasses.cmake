@@ -1,5 +1,5 @@
-# Reads frame/classes.tab and produces, for the classes whose source file
-# exists, the export list of libkaldo (a version script), the
+# Reads frame/classes.tab and produces, for its classes (each must have its
+# source file src/<file>.cpp), the export list of libkaldo (a version script), the
 # module-definition file with the ordinals, and an X-macro list for the
 # tests. Sets KALDO_CLASS_SOURCES and KALDO_CLASS_NAMES.
 
@@ -21,7 +21,7 @@ function(kaldo_read_classes table srcdir outdir)
     list(GET f 6 ordData)
     list(GET f 7 ordCData)
     if(NOT EXISTS "${srcdir}/${file}.cpp")
-      continue()
+      message(FATAL_ERROR "${table}: class ${cls} has no source ${srcdir}/${file}.cpp")
     endif()
     list(APPEND sources "${srcdir}/${file}.cpp")
     list(APPEND names "${cls}")

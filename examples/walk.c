@@ -31,7 +31,7 @@ static tevWord numClassData[1], numCClassData[2];
 
 /* The number is kept as a whole word (TEV_ARG) and read back as one: its
    first four bytes are its high half on a big-endian machine. */
-static int32_t number(tevWord o) { return (int32_t)*(tevWord *)tevData(numCClassData, o); }
+static int32_t number(tevWord o) { return (int32_t)(*(tevWord *)tevData(numCClassData, o)); }
 
 static tevWord numIsSame(tevWord self, tevWord other, tevWord a2, tevWord a3)
 {
@@ -49,9 +49,11 @@ static const tevOverrideDescription numOverrides[] = {
     {"contObject::isSame", numIsSame},
     {"contObject::compare", numCompare},
 };
+/* clang-format off */
 static const tevClassDescription numDescription = {
     4, "Num", "contObject", 1, 0, sizeof(tevWord), sizeof(tevWord), 0,
     numClassData, numCClassData, 0, NULL, 2, numOverrides};
+/* clang-format on */
 
 static tevWord makeNum(int32_t n)
 {

@@ -16,6 +16,12 @@ inline uintptr_t send(uintptr_t self, uintptr_t a1, uintptr_t a2, uintptr_t a3);
 }  // namespace kaldo
 
 #define TEV_CALL_(C, s, self, a1, a2, a3) kaldo::send<C##ClassData, s>(self, a1, a2, a3)
+// The slot of method m of class C, written once in C's public header:
+// kaldo::slot::C_m (KALDO_SLOT(C, m), frame/frame.h).
+#define TEV_SLOT_(C, s, m) \
+    namespace kaldo::slot {  \
+    enum : int32_t { C##_##m = s }; \
+    }
 
 #include "tevimpl.h"
 

@@ -45,6 +45,7 @@
 
 #include <kaldo/iterator.h>
 #include <kaldo/tev.h>
+#include <kaldo/version.h>
 
 #include "tevimpl.h"
 
@@ -135,7 +136,7 @@ using NewClassFn = tevWord (*)(int32_t, int32_t);
 // acquire load: the runtime publishes classData[0] after the class's tables.
 inline tevWord classObject(const tevWord *classData, NewClassFn newClass) {
     tevWord cls = tevLoadClassObject(classData);
-    return cls ? cls : newClass(2, 1);
+    return cls ? cls : newClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR);
 }
 
 // A NewClass on a built class of ours: its own table says it is built, and
@@ -180,12 +181,16 @@ inline void release(tevWord obj) {
 // block a whole number of words after the header word), so the offset
 // follows from classes.tab's word counts. Each class checks it against the
 // runtime's record when it is built (KALDO_CLASS).
+// The slot of method m of class C, as C's public header declares it
+// (TEV_SLOT_, frame/dispatch.h).
+#define KALDO_SLOT(C, m) (kaldo::slot::C##_##m)
+
 struct ClassRow {
     std::string_view name, parent;
-    size_t words;
+    size_t words, methods;
 };
 inline constexpr ClassRow classRows[] = {
-#define KALDO_CLASS_ROW(cls, parent, file, words, methods, n, d, c) {#cls, #parent, words},
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, n, d, c) {#cls, #parent, words, methods},
 #include "kaldo_classes.inc"
 #undef KALDO_CLASS_ROW
 };
@@ -328,11 +333,11 @@ inline bool runs(tevWord obj, tevProc p) {
     return procOf<IntroducerClassData, Slot>(obj) == p;
 }
 
-// Method Slot of Introducer on self, where fn is this file's procedure for
+// Method fn of Introducer on self, where fn is this file's procedure for
 // it: fn runs directly (and may be inlined) where self's class runs it,
 // otherwise the call goes through self's table and reaches any override.
-#define KALDO_SEND_OWN(Introducer, Slot, fn, self, ...)                               \
-    (kaldo::runs<Introducer##ClassData, Slot>(self, kaldo::proc<&fn>)               \
+#define KALDO_SEND_OWN(Introducer, fn, self, ...)                                     \
+    (kaldo::runs<Introducer##ClassData, KALDO_SLOT(Introducer, fn)>(self, kaldo::proc<&fn>) \
          ? fn(self __VA_OPT__(, ) __VA_ARGS__)                                         \
          : Introducer##_##fn(self __VA_OPT__(, ) __VA_ARGS__))
 
@@ -535,6 +540,17 @@ constexpr const tevOverrideDescription *first(const std::array<tevOverrideDescri
     return N ? a.data() : nullptr;
 }
 
+// Whether the methods hold each slot from 1 to N once.
+template <size_t N>
+consteval bool slotsOnce(const std::array<tevMethodDescription, N> &a) {
+    for (size_t slot = 1; slot <= N; ++slot) {
+        size_t found = 0;
+        for (const tevMethodDescription &m : a) found += static_cast<size_t>(m.slot) == slot;
+        if (found != 1) return false;
+    }
+    return true;
+}
+
 // For a class that introduces no method or overrides none.
 inline constexpr std::array<tevMethodDescription, 0> noMethods{};
 inline constexpr std::array<tevOverrideDescription, 0> noOverrides{};
@@ -547,21 +563,25 @@ inline constexpr std::array<tevOverrideDescription, 0> noOverrides{};
 // refused. False when one is refused; the class is then refused too.
 inline bool builtNeeds(std::initializer_list<NewClassFn> needs) {
     for (NewClassFn newClass : needs)
-        if (!newClass(2, 1)) return false;
+        if (!newClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR)) return false;
     return true;
 }
 
 }  // namespace kaldo
 
 // One introduced method: {slot, "name", "::Class::name", procedure, no info}.
-// The procedure is the function of the same name in the class's source file.
-#define KALDO_METHOD(Cls, slot, name) KALDO_METHOD_FN(Cls, slot, name, &name)
+// The slot is the one Cls's public header declares the method in
+// (TEV_METHODn, KALDO_SLOT). The procedure is the function of the same name
+// in the class's source file.
+#define KALDO_METHOD(Cls, name) KALDO_METHOD_FN(Cls, name, &name)
 // An introduced method implemented by the typed function fn.
-#define KALDO_METHOD_FN(Cls, slot, name, fn) \
-    tevMethodDescription { slot, #name, "::" #Cls "::" #name, kaldo::proc<fn>, nullptr }
-// An accessor of attribute attr: its descriptor names the attribute.
-#define KALDO_ATTRIBUTE(Cls, slot, name, attr) \
-    tevMethodDescription { slot, #name, "::" #Cls "::" #attr, kaldo::proc<&name>, nullptr }
+#define KALDO_METHOD_FN(Cls, name, fn) \
+    tevMethodDescription { KALDO_SLOT(Cls, name), #name, "::" #Cls "::" #name, kaldo::proc<fn>, nullptr }
+// An accessor of attribute attr: method _call (_get_a), its procedure the
+// function _call, its descriptor naming the attribute. The header calls it
+// Cls_call (C++ reserves names holding "__") and gives its slot so.
+#define KALDO_ATTRIBUTE(Cls, call, attr) \
+    tevMethodDescription { KALDO_SLOT(Cls, call), "_" #call, "::" #Cls "::" #attr, kaldo::proc<&_##call>, nullptr }
 // An override of Introducer::name by the procedure of the same name.
 #define KALDO_OVERRIDE(Introducer, name) KALDO_OVERRIDE_FN(Introducer, name, kaldo::proc<&name>)
 // An override by any tevProc (such as kaldo::forwardToParent<...>).
@@ -578,7 +598,7 @@ inline bool builtNeeds(std::initializer_list<NewClassFn> needs) {
     KALDO_EXPORT_TABLE(Cls##ClassData, 1 + (Methods).size())                                   \
     KALDO_EXPORT_TABLE(Cls##CClassData, 2)                                                     \
     static const tevClassDescription Cls##Description = {                                      \
-        4, #Cls, #Parent, 2, 1,                                                                \
+        4, #Cls, #Parent, KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR,                            \
         static_cast<int32_t>((DataWords) * sizeof(tevWord)),                                   \
         (DataWords) ? static_cast<int32_t>(sizeof(tevWord)) : 0,                               \
         static_cast<int32_t>((Methods).size()), Cls##ClassData, Cls##CClassData,               \
@@ -588,9 +608,11 @@ inline bool builtNeeds(std::initializer_list<NewClassFn> needs) {
         if (tevWord built = tevLoadClassObject(Cls##ClassData)) [[likely]]                     \
             return kaldo::builtClass(built, Cls##Description, major, minor);                   \
         if constexpr (kaldo::isRoot(#Parent)) kaldo::pinLibrary(), TEVObjectNewClass(1, 4);   \
-        else Parent##NewClass(2, 1);                                                           \
+        else Parent##NewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR);                       \
         if (!kaldo::builtNeeds({__VA_ARGS__})) return 0;                                        \
         static_assert(kaldo::classRow(#Cls).words == (DataWords), "classes.tab's words");     \
+        static_assert(kaldo::classRow(#Cls).methods == (Methods).size(), "classes.tab's methods"); \
+        static_assert(kaldo::slotsOnce(Methods), "each slot of the header once");             \
         tevWord cls = kaldo::checkedLayout(tevBuildClass(1, &Cls##Description, major, minor),  \
                                            kaldo::dataOffset(#Cls), #Cls);                     \
         return kaldo::markedKind(cls, Cls##ClassData, kaldo::classKind(#Cls));                \

@@ -219,12 +219,13 @@ void tevUninit(tevWord self) {
     d->slotCount = 0;
 }
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(Array, 1, seqPut),
-    KALDO_METHOD(Array, 2, seqInsert),
-    KALDO_METHOD(Array, 3, seqAlloc),
-    KALDO_METHOD(Array, 4, seqRealloc),
-    KALDO_METHOD(Array, 5, seqFindIndex),
+    KALDO_METHOD(Array, seqPut),
+    KALDO_METHOD(Array, seqInsert),
+    KALDO_METHOD(Array, seqAlloc),
+    KALDO_METHOD(Array, seqRealloc),
+    KALDO_METHOD(Array, seqFindIndex),
 };
 constexpr std::array overrides{
     KALDO_OVERRIDE(Sequence, seqCopy),
@@ -252,6 +253,7 @@ constexpr std::array overrides{
     KALDO_OVERRIDE(TEVObject, tevUninit),
     KALDO_OVERRIDE(TEVObject, tevInit),
 };
+// clang-format on
 
 }  // namespace
 

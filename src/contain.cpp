@@ -19,20 +19,22 @@ tevWord frAndNext(tevWord, tevWord) { return 0; }
 tevWord deleteAndPrev(tevWord, tevWord) { return 0; }
 tevWord frAndPrev(tevWord, tevWord) { return 0; }
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(kupContainer, 1, size),
-    KALDO_METHOD(kupContainer, 2, isEmpty),
-    KALDO_METHOD(kupContainer, 3, isMember),
-    KALDO_METHOD(kupContainer, 4, count),
-    KALDO_METHOD(kupContainer, 5, numberOf),
-    KALDO_METHOD(kupContainer, 6, doNext),
-    KALDO_METHOD(kupContainer, 7, doPrevious),
-    KALDO_METHOD(kupContainer, 8, tokenValue),
-    KALDO_METHOD(kupContainer, 9, deleteAndNext),
-    KALDO_METHOD(kupContainer, 10, frAndNext),
-    KALDO_METHOD(kupContainer, 11, deleteAndPrev),
-    KALDO_METHOD(kupContainer, 12, frAndPrev),
+    KALDO_METHOD(kupContainer, size),
+    KALDO_METHOD(kupContainer, isEmpty),
+    KALDO_METHOD(kupContainer, isMember),
+    KALDO_METHOD(kupContainer, count),
+    KALDO_METHOD(kupContainer, numberOf),
+    KALDO_METHOD(kupContainer, doNext),
+    KALDO_METHOD(kupContainer, doPrevious),
+    KALDO_METHOD(kupContainer, tokenValue),
+    KALDO_METHOD(kupContainer, deleteAndNext),
+    KALDO_METHOD(kupContainer, frAndNext),
+    KALDO_METHOD(kupContainer, deleteAndPrev),
+    KALDO_METHOD(kupContainer, frAndPrev),
 };
+// clang-format on
 
 }  // namespace
 

@@ -9,10 +9,12 @@ namespace {
 int32_t isSame(tevWord, tevWord) { return 0; }
 int32_t compare(tevWord, tevWord) { return 0; }
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(contObject, 1, isSame),
-    KALDO_METHOD(contObject, 2, compare),
+    KALDO_METHOD(contObject, isSame),
+    KALDO_METHOD(contObject, compare),
 };
+// clang-format on
 
 }  // namespace
 

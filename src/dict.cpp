@@ -228,9 +228,9 @@ tevWord dictRemoveAny(tevWord self) {
 // instead of at 0: the same removals in the same order, in
 // O(entries + buckets).
 void dictClear(tevWord self) {
-    if (!kaldo::runs<DictionaryClassData, 8>(self, kaldo::proc<&dictRemoveAny>) ||
-        !kaldo::runs<DictionaryClassData, 6>(self, kaldo::proc<&dictRemove>) ||
-        !kaldo::runs<DictionaryClassData, 9>(self, kaldo::proc<&dictFind>)) {
+    if (!kaldo::runs<DictionaryClassData, KALDO_SLOT(Dictionary, dictRemoveAny)>(self, kaldo::proc<&dictRemoveAny>) ||
+        !kaldo::runs<DictionaryClassData, KALDO_SLOT(Dictionary, dictRemove)>(self, kaldo::proc<&dictRemove>) ||
+        !kaldo::runs<DictionaryClassData, KALDO_SLOT(Dictionary, dictFind)>(self, kaldo::proc<&dictFind>)) {
         while (Dictionary_dictRemoveAny(self)) {
         }
         return;
@@ -266,7 +266,7 @@ void tevFree(tevWord self) {
     if (d->a) tev::memFree(buckets(d));
     d->a = 0;
     d->hashTableSize = 0;
-    kaldo::parent<DictionaryCClassData, TEVObjectClassData, 3>(self);
+    kaldo::parent<DictionaryCClassData, TEVObjectClassData, KALDO_SLOT(TEVObject, tevFree)>(self);
 }
 
 int32_t size(tevWord self) { return data(self)->hashTableSize; }
@@ -436,22 +436,23 @@ void dictCollect(tevWord self, kaldoTestFn fn, tevWord target) {
 }
 
 // Listed with the four attribute methods last; the slots are the numbers.
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(Dictionary, 3, dictSetSize),
-    KALDO_METHOD(Dictionary, 4, dictAdd),
-    KALDO_METHOD(Dictionary, 5, dictClear),
-    KALDO_METHOD(Dictionary, 6, dictRemove),
-    KALDO_METHOD(Dictionary, 7, dictRemoveAndFree),
-    KALDO_METHOD(Dictionary, 8, dictRemoveAny),
-    KALDO_METHOD(Dictionary, 9, dictFind),
-    KALDO_METHOD(Dictionary, 10, dictPour),
-    KALDO_METHOD(Dictionary, 11, dictApply),
-    KALDO_METHOD(Dictionary, 12, dictPurge),
-    KALDO_METHOD(Dictionary, 13, dictCollect),
-    KALDO_ATTRIBUTE(Dictionary, 1, _get_a, a),
-    KALDO_ATTRIBUTE(Dictionary, 2, _get_hashTableSize, hashTableSize),
-    KALDO_ATTRIBUTE(Dictionary, 14, _set_a, a),
-    KALDO_ATTRIBUTE(Dictionary, 15, _set_hashTableSize, hashTableSize),
+    KALDO_METHOD(Dictionary, dictSetSize),
+    KALDO_METHOD(Dictionary, dictAdd),
+    KALDO_METHOD(Dictionary, dictClear),
+    KALDO_METHOD(Dictionary, dictRemove),
+    KALDO_METHOD(Dictionary, dictRemoveAndFree),
+    KALDO_METHOD(Dictionary, dictRemoveAny),
+    KALDO_METHOD(Dictionary, dictFind),
+    KALDO_METHOD(Dictionary, dictPour),
+    KALDO_METHOD(Dictionary, dictApply),
+    KALDO_METHOD(Dictionary, dictPurge),
+    KALDO_METHOD(Dictionary, dictCollect),
+    KALDO_ATTRIBUTE(Dictionary, get_a, a),
+    KALDO_ATTRIBUTE(Dictionary, get_hashTableSize, hashTableSize),
+    KALDO_ATTRIBUTE(Dictionary, set_a, a),
+    KALDO_ATTRIBUTE(Dictionary, set_hashTableSize, hashTableSize),
 };
 constexpr std::array overrides{
     KALDO_OVERRIDE(kupContainer, size),
@@ -466,6 +467,7 @@ constexpr std::array overrides{
     KALDO_OVERRIDE(kupContainer, frAndNext),
     KALDO_OVERRIDE(kupContainer, tokenValue),
 };
+// clang-format on
 
 }  // namespace
 

@@ -98,8 +98,8 @@ inline Answer removeByValue(tevWord self, const Value &v) {
 // Whether dict runs Dictionary's own dictFind and, for a removal, its own
 // dictRemove: then only they see the key of a typed lookup.
 inline bool runsOwnLookup(tevWord dict, bool removes) {
-    return runsOwn<DictionaryClassData, 9>(dict, DictionaryClassData) &&
-           (!removes || runsOwn<DictionaryClassData, 6>(dict, DictionaryClassData));
+    return runsOwn<DictionaryClassData, KALDO_SLOT(Dictionary, dictFind)>(dict, DictionaryClassData) &&
+           (!removes || runsOwn<DictionaryClassData, KALDO_SLOT(Dictionary, dictRemove)>(dict, DictionaryClassData));
 }
 
 // Dictionary's own dictFind, or its own dictRemove with its dictFind, of a

@@ -10,12 +10,14 @@ namespace {
 using kaldo::typed::CharKeyed;
 constexpr char getKey[] = "charDictGetKey";
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD_FN(CharDictionary, 1, charDictAdd, &CharKeyed::add),
-    KALDO_METHOD_FN(CharDictionary, 2, charDictRemove, &CharKeyed::remove),
-    KALDO_METHOD_FN(CharDictionary, 3, charDictFind, &CharKeyed::find),
-    KALDO_METHOD_FN(CharDictionary, 4, charDictGetKey, &kaldo::typed::keyAt<getKey>),
+    KALDO_METHOD_FN(CharDictionary, charDictAdd, &CharKeyed::add),
+    KALDO_METHOD_FN(CharDictionary, charDictRemove, &CharKeyed::remove),
+    KALDO_METHOD_FN(CharDictionary, charDictFind, &CharKeyed::find),
+    KALDO_METHOD_FN(CharDictionary, charDictGetKey, &kaldo::typed::keyAt<getKey>),
 };
+// clang-format on
 
 }  // namespace
 

@@ -9,11 +9,13 @@ namespace {
 
 using kaldo::typed::IntKeyed;
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD_FN(IntDictionary, 1, intDictAdd, &IntKeyed::add),
-    KALDO_METHOD_FN(IntDictionary, 2, intDictRemove, &IntKeyed::remove),
-    KALDO_METHOD_FN(IntDictionary, 3, intDictFind, &IntKeyed::find),
+    KALDO_METHOD_FN(IntDictionary, intDictAdd, &IntKeyed::add),
+    KALDO_METHOD_FN(IntDictionary, intDictRemove, &IntKeyed::remove),
+    KALDO_METHOD_FN(IntDictionary, intDictFind, &IntKeyed::find),
 };
+// clang-format on
 
 }  // namespace
 

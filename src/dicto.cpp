@@ -25,15 +25,17 @@ bool dictMatch(tevWord self, tevWord key) { return kaldo::entry::storedKeyMatche
 // The one-byte result, with 8 bytes of arguments in the 32-bit interface.
 constexpr tevMethodInfo matchInfo{10, 8};
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(dictObject, 1, dictSetObject),
-    KALDO_METHOD(dictObject, 2, dictSetKey),
-    KALDO_METHOD(dictObject, 3, dictSetNext),
-    KALDO_METHOD(dictObject, 4, dictGetObject),
-    KALDO_METHOD(dictObject, 5, dictGetKey),
-    KALDO_METHOD(dictObject, 6, dictGetNext),
+    KALDO_METHOD(dictObject, dictSetObject),
+    KALDO_METHOD(dictObject, dictSetKey),
+    KALDO_METHOD(dictObject, dictSetNext),
+    KALDO_METHOD(dictObject, dictGetObject),
+    KALDO_METHOD(dictObject, dictGetKey),
+    KALDO_METHOD(dictObject, dictGetNext),
     tevMethodDescription{7, "dictMatch", "::dictObject::dictMatch", kaldo::proc<&dictMatch>, &matchInfo},
 };
+// clang-format on
 
 }  // namespace
 

@@ -18,10 +18,12 @@ int32_t isMember(tevWord self, tevWord obj) {
     return 0;
 }
 
+// clang-format off
 constexpr std::array overrides{
     KALDO_OVERRIDE(kupContainer, isMember),
     KALDO_OVERRIDE(kupContainer, numberOf),
 };
+// clang-format on
 
 }  // namespace
 

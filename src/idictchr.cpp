@@ -10,12 +10,14 @@ namespace {
 using kaldo::typed::CharKeyed;
 constexpr char getKey[] = "iCharDictGetKey";
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD_FN(ICharDictionary, 1, iCharDictAdd, &CharKeyed::add),
-    KALDO_METHOD_FN(ICharDictionary, 2, iCharDictRemove, &CharKeyed::remove),
-    KALDO_METHOD_FN(ICharDictionary, 3, iCharDictFind, &CharKeyed::find),
-    KALDO_METHOD_FN(ICharDictionary, 4, iCharDictGetKey, &kaldo::typed::keyAt<getKey>),
+    KALDO_METHOD_FN(ICharDictionary, iCharDictAdd, &CharKeyed::add),
+    KALDO_METHOD_FN(ICharDictionary, iCharDictRemove, &CharKeyed::remove),
+    KALDO_METHOD_FN(ICharDictionary, iCharDictFind, &CharKeyed::find),
+    KALDO_METHOD_FN(ICharDictionary, iCharDictGetKey, &kaldo::typed::keyAt<getKey>),
 };
+// clang-format on
 
 }  // namespace
 

@@ -9,11 +9,13 @@ namespace {
 
 using kaldo::typed::IntKeyed;
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD_FN(IIntDictionary, 1, iIntDictAdd, &IntKeyed::add),
-    KALDO_METHOD_FN(IIntDictionary, 2, iIntDictRemove, &IntKeyed::remove),
-    KALDO_METHOD_FN(IIntDictionary, 3, iIntDictFind, &IntKeyed::find),
+    KALDO_METHOD_FN(IIntDictionary, iIntDictAdd, &IntKeyed::add),
+    KALDO_METHOD_FN(IIntDictionary, iIntDictRemove, &IntKeyed::remove),
+    KALDO_METHOD_FN(IIntDictionary, iIntDictFind, &IntKeyed::find),
 };
+// clang-format on
 
 }  // namespace
 

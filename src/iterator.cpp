@@ -24,7 +24,7 @@ IteratorData *data(tevWord self) { return KALDO_DATA(Iterator, IteratorData, sel
 template <int MoveSlot>
 bool stepsAsOwn(tevWord container, const tevWord *ownClassData) {
     return kaldo::runsOwn<kupContainerClassData, MoveSlot>(container, ownClassData) &&
-           kaldo::runsOwn<kupContainerClassData, 8>(container, ownClassData);
+           kaldo::runsOwn<kupContainerClassData, KALDO_SLOT(kupContainer, tokenValue)>(container, ownClassData);
 }
 
 // Array's and List's own doNext or doPrevious then tokenValue, done here.
@@ -154,21 +154,23 @@ tevWord getState(tevWord self) { return data(self)->currentToken; }
 
 void tevInit(tevWord) {}
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(Iterator, 1, associate),
-    KALDO_METHOD(Iterator, 2, reset),
-    KALDO_METHOD_FN(Iterator, 3, next, (step<kupContainer_doNext, 6>)),
-    KALDO_METHOD_FN(Iterator, 4, previous, (step<kupContainer_doPrevious, 7>)),
-    KALDO_METHOD(Iterator, 5, getValue),
-    KALDO_METHOD(Iterator, 6, getState),
-    KALDO_METHOD_FN(Iterator, 7, removeAndNext, step<kupContainer_deleteAndNext>),
-    KALDO_METHOD_FN(Iterator, 8, removeAndPrev, step<kupContainer_deleteAndPrev>),
-    KALDO_METHOD_FN(Iterator, 9, freeAndNext, step<kupContainer_frAndNext>),
-    KALDO_METHOD_FN(Iterator, 10, freeAndPrev, step<kupContainer_frAndPrev>),
+    KALDO_METHOD(Iterator, associate),
+    KALDO_METHOD(Iterator, reset),
+    KALDO_METHOD_FN(Iterator, next, (step<kupContainer_doNext, 6>)),
+    KALDO_METHOD_FN(Iterator, previous, (step<kupContainer_doPrevious, 7>)),
+    KALDO_METHOD(Iterator, getValue),
+    KALDO_METHOD(Iterator, getState),
+    KALDO_METHOD_FN(Iterator, removeAndNext, step<kupContainer_deleteAndNext>),
+    KALDO_METHOD_FN(Iterator, removeAndPrev, step<kupContainer_deleteAndPrev>),
+    KALDO_METHOD_FN(Iterator, freeAndNext, step<kupContainer_frAndNext>),
+    KALDO_METHOD_FN(Iterator, freeAndPrev, step<kupContainer_frAndPrev>),
 };
 constexpr std::array overrides{
     KALDO_OVERRIDE(TEVObject, tevInit),
 };
+// clang-format on
 
 }  // namespace
 

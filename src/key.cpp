@@ -9,10 +9,12 @@ namespace {
 int32_t dictHash(tevWord, int32_t) { return 0; }
 int32_t dictCompare(tevWord, tevWord) { return 0; }
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(dictKey, 1, dictHash),
-    KALDO_METHOD(dictKey, 2, dictCompare),
+    KALDO_METHOD(dictKey, dictHash),
+    KALDO_METHOD(dictKey, dictCompare),
 };
+// clang-format on
 
 }  // namespace
 

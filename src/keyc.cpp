@@ -40,15 +40,17 @@ void tevUninit(tevWord self) {
     d->charKey = nullptr;
 }
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(dictKeyChar, 1, dictSetCharKey),
-    KALDO_METHOD(dictKeyChar, 2, dictGetCharKey),
+    KALDO_METHOD(dictKeyChar, dictSetCharKey),
+    KALDO_METHOD(dictKeyChar, dictGetCharKey),
 };
 constexpr std::array overrides{
     KALDO_OVERRIDE(dictKey, dictHash),
     KALDO_OVERRIDE(dictKey, dictCompare),
     KALDO_OVERRIDE(TEVObject, tevUninit),
 };
+// clang-format on
 
 }  // namespace
 

@@ -23,14 +23,16 @@ int32_t dictCompare(tevWord self, tevWord other) {
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(dictKeyInt, 1, dictSetIntKey),
-    KALDO_METHOD(dictKeyInt, 2, dictGetIntKey),
+    KALDO_METHOD(dictKeyInt, dictSetIntKey),
+    KALDO_METHOD(dictKeyInt, dictGetIntKey),
 };
 constexpr std::array overrides{
     KALDO_OVERRIDE(dictKey, dictHash),
     KALDO_OVERRIDE(dictKey, dictCompare),
 };
+// clang-format on
 
 }  // namespace
 

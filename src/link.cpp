@@ -21,15 +21,17 @@ tevWord getCurrent(tevWord self) { return data(self)->current; }
 tevWord getPrevious(tevWord self) { return data(self)->previous; }
 tevWord getNext(tevWord self) { return data(self)->next; }
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(contLink, 1, setCurrent),
-    KALDO_METHOD(contLink, 2, setPrevious),
-    KALDO_METHOD(contLink, 3, setNext),
-    KALDO_METHOD(contLink, 4, setLink),
-    KALDO_METHOD(contLink, 5, getCurrent),
-    KALDO_METHOD(contLink, 6, getPrevious),
-    KALDO_METHOD(contLink, 7, getNext),
+    KALDO_METHOD(contLink, setCurrent),
+    KALDO_METHOD(contLink, setPrevious),
+    KALDO_METHOD(contLink, setNext),
+    KALDO_METHOD(contLink, setLink),
+    KALDO_METHOD(contLink, getCurrent),
+    KALDO_METHOD(contLink, getPrevious),
+    KALDO_METHOD(contLink, getNext),
 };
+// clang-format on
 
 }  // namespace
 

@@ -190,7 +190,7 @@ int32_t isEmpty(tevWord self);
 tevWord seqAddFirst(tevWord self, tevWord obj) { return List_seqAddAtToken(self, obj, head(self)); }
 
 tevWord seqAddLast(tevWord self, tevWord obj) {
-    return KALDO_SEND_OWN(List, 21, seqAddAtToken, self, obj, link::previous(tail(self)));
+    return KALDO_SEND_OWN(List, seqAddAtToken, self, obj, link::previous(tail(self)));
 }
 
 tevWord seqAddAfter(tevWord self, tevWord obj, tevWord existing) {
@@ -242,8 +242,8 @@ int32_t seqAddAllAt(tevWord self, tevWord other, int32_t position) {
 // ---- Taking one member out -----------------------------------------------
 
 tevWord seqRemoveFirst(tevWord self) {
-    if (KALDO_SEND_OWN(kupContainer, 2, isEmpty, self)) return 0;
-    return KALDO_SEND_OWN(List, 23, seqDelete, self, link::next(head(self)));
+    if (KALDO_SEND_OWN(kupContainer, isEmpty, self)) return 0;
+    return KALDO_SEND_OWN(List, seqDelete, self, link::next(head(self)));
 }
 
 tevWord seqRemoveLast(tevWord self) {
@@ -550,32 +550,33 @@ void seqCollect(tevWord self, kaldoTestFn test, tevWord target) {
         if (test(m) && !link::isDead(w.token())) List_seqAddLast(target, m);
 }
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(List, 1, seqAddFirst),
-    KALDO_METHOD(List, 2, seqAddLast),
-    KALDO_METHOD(List, 3, seqAddAfter),
-    KALDO_METHOD(List, 4, seqAddBefore),
-    KALDO_METHOD(List, 5, seqAddAt),
-    KALDO_METHOD(List, 6, seqAddAllFirst),
-    KALDO_METHOD(List, 7, seqAddAllLast),
-    KALDO_METHOD(List, 8, seqAddAllAt),
-    KALDO_METHOD(List, 9, seqRemoveFirst),
-    KALDO_METHOD(List, 10, seqRemoveLast),
-    KALDO_METHOD_FN(List, 11, seqRemoveFirstN, (repeatAtEnd<List_seqRemoveFirst>)),
-    KALDO_METHOD_FN(List, 12, seqRemoveLastN, (repeatAtEnd<List_seqRemoveLast>)),
-    KALDO_METHOD_FN(List, 13, seqRemoveNAt, (repeatAt<List_seqRemoveAt>)),
-    KALDO_METHOD(List, 14, seqRemoveAt),
-    KALDO_METHOD(List, 15, seqFreeFirst),
-    KALDO_METHOD(List, 16, seqFreeLast),
-    KALDO_METHOD_FN(List, 17, seqFreeFirstN, (repeatAtEnd<List_seqFreeFirst>)),
-    KALDO_METHOD_FN(List, 18, seqFreeLastN, (repeatAtEnd<List_seqFreeLast>)),
-    KALDO_METHOD_FN(List, 19, seqFreeNAt, (repeatAt<List_seqFreeAt>)),
-    KALDO_METHOD(List, 20, seqFreeAt),
-    KALDO_METHOD(List, 21, seqAddAtToken),
-    KALDO_METHOD(List, 22, seqAddAllAtToken),
-    KALDO_METHOD(List, 23, seqDelete),
-    KALDO_METHOD(List, 24, seqFindToken),
-    KALDO_METHOD(List, 25, seqTokenAt),
+    KALDO_METHOD(List, seqAddFirst),
+    KALDO_METHOD(List, seqAddLast),
+    KALDO_METHOD(List, seqAddAfter),
+    KALDO_METHOD(List, seqAddBefore),
+    KALDO_METHOD(List, seqAddAt),
+    KALDO_METHOD(List, seqAddAllFirst),
+    KALDO_METHOD(List, seqAddAllLast),
+    KALDO_METHOD(List, seqAddAllAt),
+    KALDO_METHOD(List, seqRemoveFirst),
+    KALDO_METHOD(List, seqRemoveLast),
+    KALDO_METHOD_FN(List, seqRemoveFirstN, (repeatAtEnd<List_seqRemoveFirst>)),
+    KALDO_METHOD_FN(List, seqRemoveLastN, (repeatAtEnd<List_seqRemoveLast>)),
+    KALDO_METHOD_FN(List, seqRemoveNAt, (repeatAt<List_seqRemoveAt>)),
+    KALDO_METHOD(List, seqRemoveAt),
+    KALDO_METHOD(List, seqFreeFirst),
+    KALDO_METHOD(List, seqFreeLast),
+    KALDO_METHOD_FN(List, seqFreeFirstN, (repeatAtEnd<List_seqFreeFirst>)),
+    KALDO_METHOD_FN(List, seqFreeLastN, (repeatAtEnd<List_seqFreeLast>)),
+    KALDO_METHOD_FN(List, seqFreeNAt, (repeatAt<List_seqFreeAt>)),
+    KALDO_METHOD(List, seqFreeAt),
+    KALDO_METHOD(List, seqAddAtToken),
+    KALDO_METHOD(List, seqAddAllAtToken),
+    KALDO_METHOD(List, seqDelete),
+    KALDO_METHOD(List, seqFindToken),
+    KALDO_METHOD(List, seqTokenAt),
 };
 constexpr std::array overrides{
     KALDO_OVERRIDE(TEVObject, tevInit),
@@ -607,6 +608,7 @@ constexpr std::array overrides{
     KALDO_OVERRIDE(Sequence, seqPurge),
     KALDO_OVERRIDE(Sequence, seqCollect),
 };
+// clang-format on
 
 }  // namespace
 

@@ -27,38 +27,40 @@ void tevUninit(tevWord) {}
 template <int Slot>
 constexpr tevProc toContainer = kaldo::forwardToParent<SequenceCClassData, kupContainerClassData, Slot>;
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(Sequence, 1, seqClear),
-    KALDO_METHOD(Sequence, 2, seqCopy),
-    KALDO_METHOD(Sequence, 3, seqCopyFirstN),
-    KALDO_METHOD(Sequence, 4, seqCopyLastN),
-    KALDO_METHOD(Sequence, 5, seqCopyNAt),
-    KALDO_METHOD(Sequence, 6, seqFirst),
-    KALDO_METHOD(Sequence, 7, seqLast),
-    KALDO_METHOD(Sequence, 8, seqBefore),
-    KALDO_METHOD(Sequence, 9, seqAfter),
-    KALDO_METHOD(Sequence, 10, seqAt),
-    KALDO_METHOD(Sequence, 11, seqReverse),
-    KALDO_METHOD(Sequence, 12, seqPour),
-    KALDO_METHOD(Sequence, 13, seqApply),
-    KALDO_METHOD(Sequence, 14, seqPurge),
-    KALDO_METHOD(Sequence, 15, seqCollect),
+    KALDO_METHOD(Sequence, seqClear),
+    KALDO_METHOD(Sequence, seqCopy),
+    KALDO_METHOD(Sequence, seqCopyFirstN),
+    KALDO_METHOD(Sequence, seqCopyLastN),
+    KALDO_METHOD(Sequence, seqCopyNAt),
+    KALDO_METHOD(Sequence, seqFirst),
+    KALDO_METHOD(Sequence, seqLast),
+    KALDO_METHOD(Sequence, seqBefore),
+    KALDO_METHOD(Sequence, seqAfter),
+    KALDO_METHOD(Sequence, seqAt),
+    KALDO_METHOD(Sequence, seqReverse),
+    KALDO_METHOD(Sequence, seqPour),
+    KALDO_METHOD(Sequence, seqApply),
+    KALDO_METHOD(Sequence, seqPurge),
+    KALDO_METHOD(Sequence, seqCollect),
 };
 constexpr std::array overrides{
-    KALDO_OVERRIDE_FN(kupContainer, size, toContainer<1>),
-    KALDO_OVERRIDE_FN(kupContainer, isEmpty, toContainer<2>),
-    KALDO_OVERRIDE_FN(kupContainer, isMember, toContainer<3>),
-    KALDO_OVERRIDE_FN(kupContainer, count, toContainer<4>),
-    KALDO_OVERRIDE_FN(kupContainer, numberOf, toContainer<5>),
-    KALDO_OVERRIDE_FN(kupContainer, doNext, toContainer<6>),
-    KALDO_OVERRIDE_FN(kupContainer, doPrevious, toContainer<7>),
-    KALDO_OVERRIDE_FN(kupContainer, tokenValue, toContainer<8>),
-    KALDO_OVERRIDE_FN(kupContainer, deleteAndNext, toContainer<9>),
-    KALDO_OVERRIDE_FN(kupContainer, frAndNext, toContainer<10>),
-    KALDO_OVERRIDE_FN(kupContainer, deleteAndPrev, toContainer<11>),
-    KALDO_OVERRIDE_FN(kupContainer, frAndPrev, toContainer<12>),
+    KALDO_OVERRIDE_FN(kupContainer, size, toContainer<KALDO_SLOT(kupContainer, size)>),
+    KALDO_OVERRIDE_FN(kupContainer, isEmpty, toContainer<KALDO_SLOT(kupContainer, isEmpty)>),
+    KALDO_OVERRIDE_FN(kupContainer, isMember, toContainer<KALDO_SLOT(kupContainer, isMember)>),
+    KALDO_OVERRIDE_FN(kupContainer, count, toContainer<KALDO_SLOT(kupContainer, count)>),
+    KALDO_OVERRIDE_FN(kupContainer, numberOf, toContainer<KALDO_SLOT(kupContainer, numberOf)>),
+    KALDO_OVERRIDE_FN(kupContainer, doNext, toContainer<KALDO_SLOT(kupContainer, doNext)>),
+    KALDO_OVERRIDE_FN(kupContainer, doPrevious, toContainer<KALDO_SLOT(kupContainer, doPrevious)>),
+    KALDO_OVERRIDE_FN(kupContainer, tokenValue, toContainer<KALDO_SLOT(kupContainer, tokenValue)>),
+    KALDO_OVERRIDE_FN(kupContainer, deleteAndNext, toContainer<KALDO_SLOT(kupContainer, deleteAndNext)>),
+    KALDO_OVERRIDE_FN(kupContainer, frAndNext, toContainer<KALDO_SLOT(kupContainer, frAndNext)>),
+    KALDO_OVERRIDE_FN(kupContainer, deleteAndPrev, toContainer<KALDO_SLOT(kupContainer, deleteAndPrev)>),
+    KALDO_OVERRIDE_FN(kupContainer, frAndPrev, toContainer<KALDO_SLOT(kupContainer, frAndPrev)>),
     KALDO_OVERRIDE(TEVObject, tevUninit),
 };
+// clang-format on
 
 }  // namespace
 

@@ -145,7 +145,7 @@ void setClear(tevWord self) {
 }
 
 void tevUninit(tevWord self) {
-    while (KALDO_SEND_OWN(Set, 3, setRemoveAny, self)) {
+    while (KALDO_SEND_OWN(Set, setRemoveAny, self)) {
     }
 }
 
@@ -176,12 +176,12 @@ tevWord setFind(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setFind", obj);
     if (!obj) return 0;
     kaldo::DeferScope scope(self);
-    if (!kaldo::runs<kupContainerClassData, 6>(self, kaldo::proc<&doNext>))
+    if (!kaldo::runs<kupContainerClassData, KALDO_SLOT(kupContainer, doNext)>(self, kaldo::proc<&doNext>))
         return scanFrom(self, obj, kupContainer_doNext(self, 0), false);
     tevWord t = data(self)->firstLink;
     if (!t) return 0;  // obj's table is read only when there is a member to ask about
     const tev::MethodTable *linkTable = kaldo::tableIfExactly(t, kaldo::classKind("contLink"));
-    tevProc isSame = kaldo::procOf<contObjectClassData, 1>(obj);
+    tevProc isSame = kaldo::procOf<contObjectClassData, KALDO_SLOT(contObject, isSame)>(obj);
     while (t) {
         if (tev::tableOf(t) != linkTable) [[unlikely]]
             return scanFrom(self, obj, t, true);
@@ -199,11 +199,11 @@ tevWord setFind(tevWord self, tevWord obj) {
 
 int32_t isMember(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "isMember", obj);
-    return KALDO_SEND_OWN(Set, 11, setFind, self, obj) ? 1 : 0;
+    return KALDO_SEND_OWN(Set, setFind, self, obj) ? 1 : 0;
 }
 
 bool held(tevWord self, tevWord obj) {
-    return KALDO_SEND_OWN(kupContainer, 3, isMember, self, obj);
+    return KALDO_SEND_OWN(kupContainer, isMember, self, obj);
 }
 
 int32_t setRemove(tevWord self, tevWord obj) {
@@ -238,7 +238,7 @@ int32_t numberOf(tevWord self, tevWord obj) {
 }
 
 int32_t size(tevWord self) {
-    return static_cast<int32_t>(kaldo::parent<SetCClassData, kupContainerClassData, 1>(self));
+    return static_cast<int32_t>(kaldo::parent<SetCClassData, kupContainerClassData, KALDO_SLOT(kupContainer, size)>(self));
 }
 
 // ---- Bulk ---------------------------------------------------------------
@@ -283,19 +283,20 @@ void setCollect(tevWord self, kaldoTestFn test, tevWord target) {
         if (test(m) && !link::isDead(w.token())) Set_setAdd(target, m);  // else the test's
 }
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(Set, 1, setClear),
-    KALDO_METHOD(Set, 2, setAdd),
-    KALDO_METHOD(Set, 3, setRemoveAny),
-    KALDO_METHOD(Set, 4, setRemove),
-    KALDO_METHOD(Set, 5, setRemoveAndFree),
-    KALDO_METHOD(Set, 6, setPour),
-    KALDO_METHOD(Set, 7, setApply),
-    KALDO_METHOD(Set, 8, setPurge),
-    KALDO_METHOD(Set, 9, setCollect),
-    KALDO_METHOD(Set, 10, setGetMember),
-    KALDO_METHOD(Set, 11, setFind),
-    KALDO_METHOD(Set, 12, setDelete),
+    KALDO_METHOD(Set, setClear),
+    KALDO_METHOD(Set, setAdd),
+    KALDO_METHOD(Set, setRemoveAny),
+    KALDO_METHOD(Set, setRemove),
+    KALDO_METHOD(Set, setRemoveAndFree),
+    KALDO_METHOD(Set, setPour),
+    KALDO_METHOD(Set, setApply),
+    KALDO_METHOD(Set, setPurge),
+    KALDO_METHOD(Set, setCollect),
+    KALDO_METHOD(Set, setGetMember),
+    KALDO_METHOD(Set, setFind),
+    KALDO_METHOD(Set, setDelete),
 };
 constexpr std::array overrides{
     KALDO_OVERRIDE(kupContainer, count),
@@ -312,6 +313,7 @@ constexpr std::array overrides{
     KALDO_OVERRIDE(kupContainer, numberOf),
     KALDO_OVERRIDE(TEVObject, tevUninit),
 };
+// clang-format on
 
 }  // namespace
 

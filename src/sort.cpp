@@ -68,11 +68,13 @@ void seqSort(tevWord self) {
     }
 }
 
+// clang-format off
 constexpr std::array methods{
-    KALDO_METHOD(SortedList, 1, seqAdd),
-    KALDO_METHOD(SortedList, 2, seqAddAll),
-    KALDO_METHOD(SortedList, 3, seqSort),
+    KALDO_METHOD(SortedList, seqAdd),
+    KALDO_METHOD(SortedList, seqAddAll),
+    KALDO_METHOD(SortedList, seqSort),
 };
+// clang-format on
 
 }  // namespace
 

@@ -378,8 +378,10 @@ TEST_F(ArrayTest, SeqCopyHoldsTheSameReferencesSlotForSlot) {
 
 // A client class derived from Array: copies of its instances are Arrays.
 tevWord subClassData[1], subCClassData[2];
+// clang-format off
 const tevClassDescription subDescription = {
     4, "TestSubArray", "Array", 1, 0, 0, 0, 0, subClassData, subCClassData, 0, nullptr, 0, nullptr};
+// clang-format on
 
 TEST_F(ArrayTest, CopiesAreMadeAsArraysWhateverTheReceiversClass) {
     ASSERT_NE(tevBuildClass(1, &subDescription, 1, 0), 0u);
@@ -516,9 +518,11 @@ tevWord watcherUninit(tevWord self, tevWord, tevWord, tevWord) {
     return 0;
 }
 const tevOverrideDescription watcherOverrides[] = {{"TEVObject::tevUninit", watcherUninit}};
+// clang-format off
 const tevClassDescription watcherDescription = {
     4, "TestWatcher", "TEVObject", 1, 0, 0, 0, 0, watcherClassData, watcherCClassData,
     0, nullptr, 1, watcherOverrides};
+// clang-format on
 
 TEST_F(ArrayTest, AMemberIsReleasedWhileItsSlotStillHoldsIt) {
     ASSERT_NE(tevBuildClass(1, &watcherDescription, 1, 0), 0u);

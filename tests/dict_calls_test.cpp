@@ -58,9 +58,11 @@ const tevOverrideDescription logOverrides[] = {
     {"Dictionary::dictFind", logDict<logCData, 9>},
     {"TEVObject::tevUninit", logUninit<logCData>},
 };
+// clang-format off
 const tevClassDescription logDescription = {
     4, "TestLoggingDict", "Dictionary", 1, 0, 0, 0, 0, logData, logCData,
     0, nullptr, 7, logOverrides};
+// clang-format on
 
 tevWord logCharData[1], logCharCData[2];
 const tevOverrideDescription logCharOverrides[] = {
@@ -68,9 +70,11 @@ const tevOverrideDescription logCharOverrides[] = {
     {"Dictionary::dictRemove", logDict<logCharCData, 6>},
     {"Dictionary::dictFind", logDict<logCharCData, 9>},
 };
+// clang-format off
 const tevClassDescription logCharDescription = {
     4, "TestLoggingCharDict", "CharDictionary", 1, 0, 0, 0, 0, logCharData, logCharCData,
     0, nullptr, 3, logCharOverrides};
+// clang-format on
 
 // The calls logged since the last take.
 Log take() {

@@ -107,9 +107,11 @@ const tevOverrideDescription rawOverrides[] = {
     {"dictKey::dictHash", rawHash},
     {"dictKey::dictCompare", rawCompare},
 };
+// clang-format off
 const tevClassDescription rawDescription = {
     4, "TestRawKey", "dictKey", 1, 0, sizeof(tevWord), sizeof(tevWord), 0,
     rawKeyData, rawKeyCData, 0, nullptr, 2, rawOverrides};
+// clang-format on
 
 tevWord rawKey(int32_t v) {
     tevWord k = TEVClass_tevNew(rawKeyData[0]);
@@ -120,8 +122,10 @@ tevWord rawKey(int32_t v) {
 // A client key class below dictKeyInt that changes nothing: copies of its
 // keys must keep their class.
 tevWord subIntData[1], subIntCData[2];
+// clang-format off
 const tevClassDescription subIntDescription = {
     4, "TestSubIntKey", "dictKeyInt", 1, 0, 0, 0, 0, subIntData, subIntCData, 0, nullptr, 0, nullptr};
+// clang-format on
 
 // A client Dictionary that counts the dictRemove calls reaching it, then
 // runs Dictionary's: the library's own removals must call through the entry.
@@ -132,9 +136,11 @@ tevWord countingRemove(tevWord self, tevWord key, tevWord, tevWord) {
     return tevResolveParent(countingCData[0], 1, DictionaryClassData[6])(self, key, 0, 0);
 }
 const tevOverrideDescription countingOverrides[] = {{"Dictionary::dictRemove", countingRemove}};
+// clang-format off
 const tevClassDescription countingDescription = {
     4, "TestCountingDict", "Dictionary", 1, 0, 0, 0, 0, countingData, countingCData,
     0, nullptr, 1, countingOverrides};
+// clang-format on
 
 class DictTest : public Fixture {
 protected:
@@ -920,9 +926,11 @@ TEST_F(DictTest, PourIntegerKeysAndIntoItself) {
     EXPECT_EQ(findInt(to, -7), ms[1]);
     EXPECT_EQ(findInt(to, 7), ms[2]);
     EXPECT_EQ(findInt(to, 8), ms[3]);
-    for (tevWord t = kupContainer_doNext(to, 0); t; t = kupContainer_doNext(to, t))
-        if (kupContainer_tokenValue(to, t) == ms[3])
+    for (tevWord t = kupContainer_doNext(to, 0); t; t = kupContainer_doNext(to, t)) {
+        if (kupContainer_tokenValue(to, t) == ms[3]) {
             EXPECT_EQ(tevClassOf(dictObject_dictGetKey(t)), subIntData[0]) << "the key keeps its class";
+        }
+    }
     Dictionary_dictPour(to, to);  // every copy refused and released
     EXPECT_EQ(kupContainer_count(to), 3);
     release(from);

@@ -77,8 +77,10 @@ tevWord keyCompare(tevWord self, tevWord other, tevWord, tevWord) {
     return tevResolveParent(keyCData[0], 1, dictKeyClassData[2])(self, other, 0, 0);
 }
 const tevOverrideDescription keyOverrides[] = {{"dictKey::dictHash", keyHash}, {"dictKey::dictCompare", keyCompare}};
+// clang-format off
 const tevClassDescription keyDescription = {
     4, "ExcKey", "dictKeyInt", 1, 0, 0, 0, 0, keyData, keyCData, 0, nullptr, 2, keyOverrides};
+// clang-format on
 Owned<kaldo::Key> key(int n) {
     tevWord k = TEVClass_tevNew(keyData[0]);
     dictKeyInt_dictSetIntKey(k, n);

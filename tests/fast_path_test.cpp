@@ -116,8 +116,10 @@ tevWord linkingAdd(tevWord, tevWord obj, tevWord token, tevWord) {
     return node;
 }
 const tevOverrideDescription linkingOverrides[] = {{"List::seqAddAtToken", linkingAdd}};
+// clang-format off
 const tevClassDescription linkingDescription = {
     4, "FpLinkingList", "List", 1, 0, 0, 0, 0, linkingData, linkingCData, 0, nullptr, 1, linkingOverrides};
+// clang-format on
 
 // A Set whose own setAdd keeps the member numbered 2 in a node of
 // FpLinkCurrent, linked first as Set links its contLinks (through the
@@ -134,8 +136,10 @@ tevWord linkingSetAdd(tevWord self, tevWord obj, tevWord, tevWord) {
     return node;
 }
 const tevOverrideDescription linkingSetOverrides[] = {{"Set::setAdd", linkingSetAdd}};
+// clang-format off
 const tevClassDescription linkingSetDescription = {
     4, "FpLinkingSet", "Set", 1, 0, 0, 0, 0, linkingSetData, linkingSetCData, 0, nullptr, 1, linkingSetOverrides};
+// clang-format on
 
 class FastPathTest : public Fixture {
 protected:

@@ -216,8 +216,10 @@ tevWord meddlerAsks(tevWord self, tevWord other, tevWord, tevWord) {
 }
 const tevOverrideDescription meddlerOverrides[] = {{"contObject::isSame", meddlerAsks<1>},
                                                    {"contObject::compare", meddlerAsks<2>}};
+// clang-format off
 const tevClassDescription meddlerDescription = {
     4, "HwMeddler", "TestNum", 1, 0, 0, 0, 0, meddlerData, meddlerCData, 0, nullptr, 2, meddlerOverrides};
+// clang-format on
 
 tevWord hwKeyData[1], hwKeyCData[2];
 tevWord hwKeyCompare(tevWord self, tevWord other, tevWord, tevWord) {
@@ -231,8 +233,10 @@ tevWord hwKeyCompare(tevWord self, tevWord other, tevWord, tevWord) {
     return answer;
 }
 const tevOverrideDescription hwKeyOverrides[] = {{"dictKey::dictCompare", hwKeyCompare}};
+// clang-format off
 const tevClassDescription hwKeyDescription = {
     4, "HwKey", "dictKeyInt", 1, 0, 0, 0, 0, hwKeyData, hwKeyCData, 0, nullptr, 1, hwKeyOverrides};
+// clang-format on
 
 tevWord hwKey(int32_t n) {
     tevWord k = TEVClass_tevNew(hwKeyData[0]);
@@ -352,8 +356,9 @@ TEST_P(HostileCompare, EveryAction) {
             armed = true;
             intptr_t answer = s.run(c, n);
             armed = false;
-            if (n == 3 && a == Action::RemoveCurrent)
+            if (n == 3 && a == Action::RemoveCurrent) {
                 EXPECT_TRUE(answers(s.whenTakenOut, answer)) << "answer " << answer;
+            }
             EXPECT_FALSE(walk.handedReleased);
             expectConsistent(c);
             TEVObject_tevFree(c);

@@ -140,9 +140,11 @@ const tevOverrideDescription recorderOverrides[] = {
     {"kupContainer::deleteAndPrev", logged<deleteAndPrevName, -1>},
     {"kupContainer::frAndPrev", logged<frAndPrevName, -1>},
 };
+// clang-format off
 const tevClassDescription recorderDescription = {
     4, "TestRecorder", "kupContainer", 1, 0, 0, 0, 0, recorderClassData, recorderCClassData,
     0, nullptr, 7, recorderOverrides};
+// clang-format on
 
 TEST_F(IteratorTest, EveryStepCallsItsContainerMethodWithTheCurrentTokenAlsoZero) {
     // The class lasts for the process: build it with no block of the test live.

@@ -341,8 +341,10 @@ const tevOverrideDescription spyOverrides[] = {
     {"List::seqAddAtToken", spyAdd},
     {"List::seqDelete", spyDelete},
 };
+// clang-format off
 const tevClassDescription spyDescription = {
     4, "TestSpyList", "List", 1, 0, 0, 0, 0, spyClassData, spyCClassData, 0, nullptr, 2, spyOverrides};
+// clang-format on
 
 TEST_F(ListTest, InternalCallsReachASubclassOverride) {
     tevBuildClass(1, &spyDescription, 1, 0);
@@ -405,9 +407,11 @@ const tevOverrideDescription routeOverrides[] = {
     {"List::seqDelete", routeDelete},
     {"List::seqTokenAt", routeTokenAt},
 };
+// clang-format off
 const tevClassDescription routeDescription = {
     4, "TestRouteList", "List", 1, 0, 0, 0, 0, routeClassData, routeCClassData, 0, nullptr,
     6, routeOverrides};
+// clang-format on
 
 TEST_F(ListTest, FreeMethodsUnlinkThroughSeqDeleteAndTokenFreesReleaseTheNodesMember) {
     tevWord l = newClient(routeDescription);
@@ -489,9 +493,11 @@ tevWord witnessUninit(tevWord self, tevWord, tevWord, tevWord) {
     return 0;
 }
 const tevOverrideDescription witnessOverrides[] = {{"TEVObject::tevUninit", witnessUninit}};
+// clang-format off
 const tevClassDescription witnessDescription = {
     4, "TestWitness", "TEVObject", 1, 0, 0, 0, 0, witnessClassData, witnessCClassData,
     0, nullptr, 1, witnessOverrides};
+// clang-format on
 int32_t selectEveryMember(tevWord) { return 1; }
 
 TEST_F(ListTest, FreeMethodsReleaseEachMemberOnceAfterUnlinkingIt) {

@@ -33,8 +33,10 @@ void breakAllocatorAfter(int blocks) {
 tevWord newOf(const tevWord *classData) { return TEVClass_tevNew(classData[0]); }
 
 tevWord lateClassData[1], lateCClassData[2];
+// clang-format off
 const tevClassDescription lateDescription = {
     4, "NullAllocLate", "TEVObject", 1, 0, 0, 0, 0, lateClassData, lateCClassData, 0, nullptr, 0, nullptr};
+// clang-format on
 
 struct NullCase {
     const char *name;

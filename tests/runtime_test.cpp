@@ -61,12 +61,14 @@ const tevOverrideDescription midOverrides[] = {{"RtBase::b", midB}};
 const tevOverrideDescription leafOverrides[] = {
     {"RtBase::a", leafA}, {"TEVObject::tevInit", leafInit}};
 
+// clang-format off
 tevClassDescription describe(const char *name, const char *parent, int32_t dataWords,
                              int32_t maxMethods, tevWord *cd, tevWord *ccd) {
     return {4, name, parent, 3, 2, static_cast<int32_t>(dataWords * sizeof(tevWord)),
             dataWords ? static_cast<int32_t>(sizeof(tevWord)) : 0, maxMethods, cd, ccd,
             0, nullptr, 0, nullptr};
 }
+// clang-format on
 
 const tevClassDescription baseDesc = [] {
     auto d = describe("RtBase", "TEVObject", 1, 2, baseData, baseCData);

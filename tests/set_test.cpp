@@ -41,9 +41,11 @@ tevWord otherUninit(tevWord, tevWord, tevWord, tevWord) {
 }
 const tevOverrideDescription otherOverrides[] = {
     {"contObject::isSame", otherIsSame}, {"TEVObject::tevUninit", otherUninit}};
+// clang-format off
 const tevClassDescription otherDescription = {
     4, "TestOther", "contObject", 1, 0, 0, 0, 0, otherData, otherCData,
     0, nullptr, 2, otherOverrides};
+// clang-format on
 
 void buildTestClasses();
 
@@ -598,8 +600,10 @@ const tevOverrideDescription subOverrides[] = {
     {"Set::setRemoveAndFree", counted<RemoveAndFree, SetClassData, 5>},
     {"Set::setGetMember", counted<GetMember, SetClassData, 10>},
 };
+// clang-format off
 const tevClassDescription subDescription = {
     4, "TestCountingSet", "Set", 1, 0, 0, 0, 0, subData, subCData, 0, nullptr, 7, subOverrides};
+// clang-format on
 void buildTestClasses() {
     tevBuildClass(1, &otherDescription, 1, 0);
     tevBuildClass(1, &subDescription, 1, 0);

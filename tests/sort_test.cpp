@@ -138,9 +138,11 @@ tevWord contraryCompare(tevWord, tevWord, tevWord, tevWord) {
     return 1;
 }
 const tevOverrideDescription contraryOverrides[] = {{"contObject::compare", contraryCompare}};
+// clang-format off
 const tevClassDescription contraryDescription = {
     4, "TestContrary", "contObject", 1, 0, 0, 0, 0, contraryClassData, contraryCClassData,
     0, nullptr, 1, contraryOverrides};
+// clang-format on
 
 TEST_F(Sorted, SortEndsForAnInconsistentCompare) {
     tevBuildClass(1, &contraryDescription, 1, 0);
@@ -175,9 +177,11 @@ const tevOverrideDescription spyOverrides[] = {
     {"List::seqAddAtToken", spy<&spyPlacements, ListClassData, 21>},
     {"List::seqDelete", spy<&spyDeletes, ListClassData, 23>},
 };
+// clang-format off
 const tevClassDescription spyDescription = {
     4, "TestSpySorted", "SortedList", 1, 0, 0, 0, 0, spyClassData, spyCClassData, 0, nullptr,
     3, spyOverrides};
+// clang-format on
 
 TEST_F(Sorted, InternalCallsReachASubclassOverride) {
     tevWord l = newClient(spyDescription);

@@ -24,7 +24,11 @@
  *   goes or is assigned (`h = nullptr`), `release()` hands the word on,
  *   `get()` shows it, `ref()` gives a reference. It derives from T, so every
  *   method of T is called on it; its own names (adopt, release, ref) are
- *   names no class uses, and a class that had one would not compile in it.
+ *   names no handle class uses. The rule is on that T, the handle type
+ *   (`List<>`, `Member<P>`, a class derived from a handle): a T with a
+ *   member of one of those names does not compile as an `Owned<T>`. It is
+ *   not on a `Member<P>`'s payload P, which the object holds rather than
+ *   derives from: P may have members of any name.
  * - `T::make()` gives a new instance as `Owned<T>`; `Owned<T>::adopt(w)`
  *   takes over a word the caller owns.
  * - A reference is never made from an Owned temporary: `List<> l =

@@ -25,6 +25,7 @@
 #define KALDO_KEY_H
 
 #include <kaldo/tev.h>
+#include <kaldo/version.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -48,7 +48,7 @@ static inline tevWord dictKeyCharNew(const char *key)
 {
     tevWord k;
     tevWord cls = tevLoadClassObject(dictKeyCharClassData);
-    k = TEVClass_tevNew(cls ? cls : dictKeyCharNewClass(2, 1));
+    k = TEVClass_tevNew(cls ? cls : dictKeyCharNewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR));
     dictKeyChar_dictSetCharKey(k, key);
     return k;
 }

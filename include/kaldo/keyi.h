@@ -34,7 +34,7 @@ static inline tevWord dictKeyIntNew(int32_t key)
 {
     tevWord k;
     tevWord cls = tevLoadClassObject(dictKeyIntClassData);
-    k = TEVClass_tevNew(cls ? cls : dictKeyIntNewClass(2, 1));
+    k = TEVClass_tevNew(cls ? cls : dictKeyIntNewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR));
     dictKeyInt_dictSetIntKey(k, key);
     return k;
 }

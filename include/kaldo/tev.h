@@ -257,35 +257,42 @@ static inline tevWord tevCall(tevWord entry, tevWord self, tevWord a1,
 /* Typed inline calls, one per method: Cls_name(self, args...) calls the
    entry in Cls##ClassData[slot]. R is the result type; the V forms have no
    result. Class headers declare their methods with these. */
+/* clang-format off */
 #define TEV_RES_(R, w) ((R)(intptr_t)(w))
 /* The call of method s of class C; libkaldo builds with its own variant. */
 #ifndef TEV_CALL_
 #define TEV_CALL_(C, s, self, a1, a2, a3) tevCall(C##ClassData[s], self, a1, a2, a3)
 #endif
+/* Each method's slot s as a constant of libkaldo's own sources (its build
+   defines TEV_SLOT_, frame/dispatch.h); nothing for a client. */
+#ifndef TEV_SLOT_
+#define TEV_SLOT_(C, s, m)
+#endif
 #define TEV_METHOD0(C, s, R, m) \
-    static inline R C##_##m(tevWord self) \
+    TEV_SLOT_(C, s, m) static inline R C##_##m(tevWord self) \
     { return TEV_RES_(R, TEV_CALL_(C, s, self, 0, 0, 0)); }
 #define TEV_METHOD1(C, s, R, m, T1, a1) \
-    static inline R C##_##m(tevWord self, T1 a1) \
+    TEV_SLOT_(C, s, m) static inline R C##_##m(tevWord self, T1 a1) \
     { return TEV_RES_(R, TEV_CALL_(C, s, self, TEV_ARG(a1), 0, 0)); }
 #define TEV_METHOD2(C, s, R, m, T1, a1, T2, a2) \
-    static inline R C##_##m(tevWord self, T1 a1, T2 a2) \
+    TEV_SLOT_(C, s, m) static inline R C##_##m(tevWord self, T1 a1, T2 a2) \
     { return TEV_RES_(R, TEV_CALL_(C, s, self, TEV_ARG(a1), TEV_ARG(a2), 0)); }
 #define TEV_METHOD3(C, s, R, m, T1, a1, T2, a2, T3, a3) \
-    static inline R C##_##m(tevWord self, T1 a1, T2 a2, T3 a3) \
+    TEV_SLOT_(C, s, m) static inline R C##_##m(tevWord self, T1 a1, T2 a2, T3 a3) \
     { return TEV_RES_(R, TEV_CALL_(C, s, self, TEV_ARG(a1), TEV_ARG(a2), TEV_ARG(a3))); }
 #define TEV_VMETHOD0(C, s, m) \
-    static inline void C##_##m(tevWord self) \
+    TEV_SLOT_(C, s, m) static inline void C##_##m(tevWord self) \
     { TEV_CALL_(C, s, self, 0, 0, 0); }
 #define TEV_VMETHOD1(C, s, m, T1, a1) \
-    static inline void C##_##m(tevWord self, T1 a1) \
+    TEV_SLOT_(C, s, m) static inline void C##_##m(tevWord self, T1 a1) \
     { TEV_CALL_(C, s, self, TEV_ARG(a1), 0, 0); }
 #define TEV_VMETHOD2(C, s, m, T1, a1, T2, a2) \
-    static inline void C##_##m(tevWord self, T1 a1, T2 a2) \
+    TEV_SLOT_(C, s, m) static inline void C##_##m(tevWord self, T1 a1, T2 a2) \
     { TEV_CALL_(C, s, self, TEV_ARG(a1), TEV_ARG(a2), 0); }
 #define TEV_VMETHOD3(C, s, m, T1, a1, T2, a2, T3, a3) \
-    static inline void C##_##m(tevWord self, T1 a1, T2 a2, T3 a3) \
+    TEV_SLOT_(C, s, m) static inline void C##_##m(tevWord self, T1 a1, T2 a2, T3 a3) \
     { TEV_CALL_(C, s, self, TEV_ARG(a1), TEV_ARG(a2), TEV_ARG(a3)); }
+/* clang-format on */
 
 /* The root methods. TEVClass_tevNew(cls) makes an instance;
    TEVObject_tevFree(obj) releases any object. */

@@ -20,6 +20,7 @@ typedef uintptr_t tevWord;
 typedef tevWord (*tevProc)(tevWord self, tevWord a1, tevWord a2, tevWord a3);
 typedef void *(*tevDataAccessor)(tevWord obj);
 
+/* clang-format off */
 typedef struct tevMethodInfo { int32_t resultKind, argumentBytes; } tevMethodInfo;
 typedef struct tevMethodDescription {
     int32_t slot; const char *name; const char *descriptor;
@@ -33,6 +34,7 @@ typedef struct tevClassDescription {
     int32_t methodCount; const tevMethodDescription *methods;
     int32_t overrideCount; const tevOverrideDescription *overrides;
 } tevClassDescription;
+/* clang-format on */
 
 extern tevWord TEVObjectClassData[4];
 extern tevWord TEVClassClassData[2];
@@ -94,7 +96,7 @@ static tevWord cnumClassData[1], cnumCClassData[2];
 static int cnumMade, cnumReleases, cnumCompares;
 /* Written as a whole word (makeNum), read back as one: on a big-endian
    machine its first four bytes are the high half. */
-static int32_t number(tevWord o) { return (int32_t)*(tevWord *)((tevDataAccessor)cnumCClassData[1])(o); }
+static int32_t number(tevWord o) { return (int32_t)(*(tevWord *)((tevDataAccessor)cnumCClassData[1])(o)); }
 static tevWord cnumIsSame(tevWord self, tevWord other, tevWord a2, tevWord a3)
 {
     (void)a2; (void)a3;
@@ -117,9 +119,11 @@ static const tevOverrideDescription cnumOverrides[] = {
     {"contObject::compare", cnumCompare},
     {"TEVObject::tevUninit", cnumUninit},
 };
+/* clang-format off */
 static const tevClassDescription cnumDescription = {
     4, "CNum", "contObject", 1, 0, sizeof(tevWord), sizeof(tevWord), 0,
     cnumClassData, cnumCClassData, 0, NULL, 3, cnumOverrides};
+/* clang-format on */
 
 static tevWord makeNum(int32_t n)
 {
@@ -157,6 +161,7 @@ int main(void)
 
     /* Classes: the root, the nineteen (each builds its parents), then the
        client's own. */
+    /* clang-format off */
     struct { const char *name; tevWord (*newClass)(int32_t, int32_t); tevWord *cd, *ccd; } classes[] = {
 #define ROW(X) {#X, X##NewClass, X##ClassData, X##CClassData}
         ROW(kupContainer), ROW(contObject), ROW(Iterator), ROW(Sequence), ROW(Array),
@@ -166,6 +171,7 @@ int main(void)
         ROW(ICharDictionary), ROW(IIntDictionary),
 #undef ROW
     };
+    /* clang-format on */
     TEVObjectNewClass(1, 4);
     for (size_t i = 0; i < sizeof classes / sizeof classes[0]; ++i) {
         tevWord c = classes[i].newClass(2, 1);

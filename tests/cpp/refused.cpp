@@ -21,6 +21,14 @@ struct Handle : kaldo::Object {
     static kaldo::Word classObject() { return 0; }
     void release() {}
 };
+// A payload may use the handle's names: the rule is on Owned's T only.
+struct Payload {
+    int n;
+    bool operator==(const Payload &o) const { return n == o.n; }
+    void adopt() {}
+    void release() {}
+    int ref() const { return n; }
+};
 [[maybe_unused]] kaldo::Owned<kaldo::List<>> makeList() { return kaldo::List<>::make(); }
 }  // namespace
 
@@ -41,7 +49,9 @@ int main() {
     owning.eraseIf([](kaldo::List<>) { return true; });
     owning.erase(owning.begin());
     kaldo::StringMap<kaldo::Owned<>>::make().erase("k");
-    return view.count();
+    auto p = kaldo::Member<Payload>::make(Payload{3});
+    p->release();
+    return view.count() + p->ref();
 #elif KALDO_CASE_owned_temporary_as_reference
     kaldo::List<> l = kaldo::List<>::make();
     return l.count();

@@ -41,6 +41,7 @@
 #include <kaldo/set.h>
 #include <kaldo/sort.h>
 
+#include "numbered.h"
 #include "rerun.h"
 
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
@@ -85,44 +86,17 @@ void installCounter() {
     tevMemFree = countFree;
 }
 
-// ---- Item: the members, a client class below contObject ----------------
+// ---- Item: the members, the numbered class (numbered.h) -----------------
 //
-// An Item holds a number and the release counter of its thread; isSame and
-// compare go by the number.
+// An Item holds a number and, as its tag, the release counter of its
+// thread; isSame and compare go by the number.
 
-struct ItemData {
-    tevWord number;
-    std::atomic<int> *releases;
-};
-tevWord itemClassData[1];
-tevWord itemCClassData[2];
-ItemData *item(tevWord obj) { return static_cast<ItemData *>(tevData(itemCClassData, obj)); }
-bool isItem(tevWord obj) { return tevIsA(obj, tevLoadClassObject(itemClassData)) != 0; }
+using kaldo::test::numberedClassData;
+using kaldo::test::numberOf;
 
-tevWord itemIsSame(tevWord self, tevWord other, tevWord, tevWord) {
-    return isItem(other) && item(self)->number == item(other)->number;
-}
-tevWord itemCompare(tevWord self, tevWord other, tevWord, tevWord) {
-    tevWord a = item(self)->number, b = item(other)->number;
-    return TEV_ARG(a > b ? 1 : a < b ? -1 : 0);
-}
-tevWord itemUninit(tevWord self, tevWord, tevWord, tevWord) {
-    ++*item(self)->releases;
-    return 0;
-}
-const tevOverrideDescription itemOverrides[] = {
-    {"contObject::isSame", itemIsSame},
-    {"contObject::compare", itemCompare},
-    {"TEVObject::tevUninit", itemUninit},
-};
-const tevClassDescription itemDescription = {
-    4, "FirstUseItem", "contObject", 1, 0, sizeof(ItemData), sizeof(tevWord), 0,
-    itemClassData, itemCClassData, 0, nullptr, 3, itemOverrides};
-
-tevWord itemNewClass(int32_t, int32_t) {
-    contObjectNewClass(2, 1);
-    return tevBuildClass(1, &itemDescription, 1, 0);
-}
+void itemUninit(tevWord self) { ++*reinterpret_cast<std::atomic<int> *>(kaldo::test::numbered(self)->tag); }
+bool isItem(tevWord obj) { return tevIsA(obj, tevLoadClassObject(numberedClassData)) != 0; }
+tevWord itemNewClass(int32_t, int32_t) { return kaldo::test::numberedNewClass(); }
 tevWord rootNewClass(int32_t, int32_t) { return TEVObjectNewClass(1, 4); }
 
 // ---- Every class ---------------------------------------------------------
@@ -134,7 +108,7 @@ struct ClassRow {
 };
 const ClassRow classes[] = {
     {"TEVObject", rootNewClass, TEVObjectClassData},
-    {"FirstUseItem", itemNewClass, itemClassData},
+    {"FirstUseItem", itemNewClass, numberedClassData},
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) {#cls, cls##NewClass, cls##ClassData},
 #include "kaldo_classes.inc"
 #undef KALDO_CLASS_ROW
@@ -170,11 +144,8 @@ void build(int thread, std::mt19937 &random, bool all) {
 
 constexpr int members = 24;
 
-tevWord makeItem(tevWord number, std::atomic<int> *releases) {
-    tevWord obj = TEVClass_tevNew(itemClassData[0]);
-    item(obj)->number = number;
-    item(obj)->releases = releases;
-    return obj;
+tevWord makeItem(int32_t number, std::atomic<int> *releases) {
+    return kaldo::test::makeNumbered(numberedClassData[0], number, reinterpret_cast<tevWord>(releases));
 }
 std::string keyOf(tevWord number) { return "k" + std::to_string(number); }
 
@@ -233,7 +204,7 @@ void useSet(int thread, const std::vector<tevWord> &items, std::atomic<int> *rel
 template <tevWord (*Add)(tevWord, const char *, tevWord), tevWord (*Find)(tevWord, const char *),
           tevWord (*Remove)(tevWord, const char *), const char *(*KeyOf)(tevWord, tevWord)>
 void useDictionary(int thread, tevWord dict, const std::vector<tevWord> &items) {
-    for (tevWord m : items) CHECK(Add(dict, keyOf(item(m)->number).c_str(), m) == m);
+    for (tevWord m : items) CHECK(Add(dict, keyOf(numberOf(m)).c_str(), m) == m);
     CHECK(Add(dict, "k4", items[5]) == 0);
     for (int i = 0; i < members; i += 3) CHECK(Find(dict, keyOf(i).c_str()) == items[i]);
     tevWord it = TEVClass_tevNew(IteratorClassData[0]);
@@ -241,7 +212,7 @@ void useDictionary(int thread, tevWord dict, const std::vector<tevWord> &items) 
     int seen = 0;
     for (tevWord m; (m = Iterator_next(it)) != 0 && seen <= members; ++seen) {
         const char *key = KeyOf(dict, it);
-        CHECK(isItem(m) && key && keyOf(item(m)->number) == key);
+        CHECK(isItem(m) && key && keyOf(numberOf(m)) == key);
     }
     CHECK(seen == members);
     TEVObject_tevFree(it);
@@ -350,7 +321,7 @@ int slotsTaken() {
     for (tevWord m : items) {
         CHECK(List_seqAddLast(list, m) != 0);
         CHECK(Set_setAdd(set, m) != 0);
-        CHECK(CharDictionary_charDictAdd(dict, keyOf(item(m)->number).c_str(), m) == m);
+        CHECK(CharDictionary_charDictAdd(dict, keyOf(numberOf(m)).c_str(), m) == m);
     }
     for (tevWord c : {list, set, dict}) {
         CHECK(kupContainer_count(c) == 3);
@@ -370,6 +341,8 @@ int slotsTaken() {
 }
 
 }  // namespace
+
+const kaldo::test::NumberedClass kaldo::test::numberedClass = {"FirstUseItem", nullptr, nullptr, itemUninit, nullptr};
 
 int main(int argc, char **argv) {
     if (argc == 2 && std::strcmp(argv[1], "--slots") == 0) return slotsTaken();

@@ -1,4 +1,5 @@
 #include "fuzz.h"
+#include "numbered.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,37 +56,17 @@ void *countingRealloc(void *p, size_t bytes) {
 }
 
 // ---- Num ---------------------------------------------------------------
-struct NumData {
-    int32_t serial;
-    int32_t value;
-};
-tevWord numClassData[1];
-tevWord numCClassData[2];
+// The numbered class (numbered.h); its tag is the member's serial.
+using kaldo::test::makeNumbered;
+using kaldo::test::numbered;
+using kaldo::test::numberedClassData;
+using kaldo::test::numberedNewClass;
 std::vector<int> releaseCount;  // by serial, for this input
 
-NumData *num(tevWord obj) { return static_cast<NumData *>(tevData(numCClassData, obj)); }
+void numUninit(tevWord self) { ++releaseCount.at(static_cast<size_t>(numbered(self)->tag)); }
 // A Num, not a Plain: a Num is never the same as a Plain.
-bool isNum(tevWord obj) { return obj && tevClassOf(obj) == numClassData[0]; }
+bool isNum(tevWord obj) { return tevClassOf(obj) == numberedClassData[0]; }
 
-tevWord numIsSame(tevWord self, tevWord other, tevWord, tevWord) {
-    return isNum(other) && num(self)->value == num(other)->value;
-}
-tevWord numCompare(tevWord self, tevWord other, tevWord, tevWord) {
-    int32_t a = num(self)->value, b = isNum(other) ? num(other)->value : 0;
-    return TEV_ARG(a > b ? 1 : a < b ? -1 : 0);
-}
-tevWord numUninit(tevWord self, tevWord, tevWord, tevWord) {
-    ++releaseCount.at(static_cast<size_t>(num(self)->serial));
-    return 0;
-}
-const tevOverrideDescription numOverrides[] = {
-    {"contObject::isSame", numIsSame},
-    {"contObject::compare", numCompare},
-    {"TEVObject::tevUninit", numUninit},
-};
-const tevClassDescription numDescription = {
-    4, "FuzzNum", "contObject", 1, 0, sizeof(NumData), sizeof(tevWord), 0,
-    numClassData, numCClassData, 0, nullptr, 3, numOverrides};
 // A Plain is a Num that answers 0 to isSame and compare, as contObject does.
 tevWord answerZero(tevWord, tevWord, tevWord, tevWord) { return 0; }
 const tevOverrideDescription plainOverrides[] = {
@@ -94,8 +75,10 @@ const tevOverrideDescription plainOverrides[] = {
 };
 tevWord plainClassData[1];
 tevWord plainCClassData[2];
+// clang-format off
 const tevClassDescription plainDescription = {
     4, "FuzzPlain", "FuzzNum", 1, 0, 0, 0, 0, plainClassData, plainCClassData, 0, nullptr, 2, plainOverrides};
+// clang-format on
 
 }  // namespace
 
@@ -122,7 +105,7 @@ void initialise() {
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) cls##NewClass(2, 1);
 #include "kaldo_classes.inc"
 #undef KALDO_CLASS_ROW
-    tevBuildClass(1, &numDescription, 1, 0);
+    numberedNewClass();
     tevBuildClass(1, &plainDescription, 1, 0);
 }
 
@@ -136,9 +119,7 @@ void Pool::begin() {
 }
 
 size_t Pool::make(int32_t value, bool plain) {
-    tevWord obj = TEVClass_tevNew(plain ? plainClassData[0] : numClassData[0]);
-    num(obj)->serial = static_cast<int32_t>(members_.size());
-    num(obj)->value = value;
+    tevWord obj = makeNumbered(plain ? plainClassData[0] : numberedClassData[0], value, members_.size());
     members_.push_back({obj, value, plain, false});
     releaseCount.push_back(0);
     return members_.size() - 1;
@@ -445,3 +426,6 @@ void IterCheck::step(Input &in, Order order, bool backwards, const Remove &remov
 }
 
 }  // namespace kfuzz
+
+const kaldo::test::NumberedClass kaldo::test::numberedClass = {"FuzzNum", nullptr, nullptr, kfuzz::numUninit,
+                                                               kfuzz::isNum};

@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "numbered.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -141,45 +142,35 @@ std::unordered_map<tevWord, NumState> &nums() {
     return m;
 }
 long doubleReleases, sameCalls, compareCount;
+void numUninit(tevWord self);
 
-tevWord numClassData[1];
-tevWord numCClassData[2];
+}  // namespace
 
-int32_t &number(tevWord obj) { return *static_cast<int32_t *>(tevData(numCClassData, obj)); }
+// The Num of the tests: the numbered class (numbered.h), counting its calls.
+const NumberedClass numberedClass = {
+    "TestNum", [] { ++sameCalls; }, [] { ++compareCount; }, numUninit, nullptr};
 
-tevWord numIsSame(tevWord self, tevWord other, tevWord, tevWord) {
-    ++sameCalls;
-    return other && tevIsA(other, numClassData[0]) && number(self) == number(other);
-}
+namespace {
 
-tevWord numCompare(tevWord self, tevWord other, tevWord, tevWord) {
-    ++compareCount;
-    int32_t a = number(self), b = other ? number(other) : 0;
-    return TEV_ARG(a > b ? 1 : a < b ? -1 : 0);
-}
 
-tevWord numUninit(tevWord self, tevWord, tevWord, tevWord) {
+void numUninit(tevWord self) {
     NumState &s = nums()[self];
     if (++s.releases > 1) ++doubleReleases;
-    return 0;
 }
-
-const tevOverrideDescription numOverrides[] = {
-    {"contObject::isSame", numIsSame},
-    {"contObject::compare", numCompare},
-    {"TEVObject::tevUninit", numUninit},
-};
-const tevClassDescription numDescription = {
-    4, "TestNum", "contObject", 1, 0, sizeof(tevWord), sizeof(tevWord), 0,
-    numClassData, numCClassData, 0, nullptr, 3, numOverrides};
 
 // Plain overrides tevUninit only, to record its releases with the Nums'.
 tevWord plainClassData[1];
 tevWord plainCClassData[2];
-const tevOverrideDescription plainOverrides[] = {{"TEVObject::tevUninit", numUninit}};
+tevWord plainUninit(tevWord self, tevWord, tevWord, tevWord) {
+    numUninit(self);
+    return 0;
+}
+const tevOverrideDescription plainOverrides[] = {{"TEVObject::tevUninit", plainUninit}};
+// clang-format off
 const tevClassDescription plainDescription = {
     4, "TestPlain", "contObject", 1, 0, 0, 0, 0,
     plainClassData, plainCClassData, 0, nullptr, 1, plainOverrides};
+// clang-format on
 
 // ---- TestBox -----------------------------------------------------------
 
@@ -239,19 +230,23 @@ const tevOverrideDescription boxOverrides[] = {
     {"kupContainer::deleteAndPrev", boxRemovePrev<false>},
     {"kupContainer::frAndPrev", boxRemovePrev<true>},
 };
+// clang-format off
 const tevClassDescription boxDescription = {
     4, "TestBox", "kupContainer", 1, 0, sizeof(BoxData), sizeof(tevWord), 0,
     boxClassData, boxCClassData, 0, nullptr, 9, boxOverrides};
+// clang-format on
 // The forward-only box adds nothing: it overrides the forward methods only.
+// clang-format off
 const tevClassDescription fwdDescription = {
     4, "TestForwardBox", "kupContainer", 1, 0, sizeof(BoxData), sizeof(tevWord), 0,
     fwdClassData, fwdCClassData, 0, nullptr, 6, boxOverrides};
+// clang-format on
 
 void buildClientClasses() {
     TEVObjectNewClass(1, 4);
     contObjectNewClass(2, 1);
     kupContainerNewClass(2, 1);
-    tevBuildClass(1, &numDescription, 1, 0);
+    numberedNewClass();
     tevBuildClass(1, &plainDescription, 1, 0);
     tevBuildClass(1, &boxDescription, 1, 0);
     tevBuildClass(1, &fwdDescription, 1, 0);
@@ -272,13 +267,12 @@ AllocStats allocStats() {
     return s;
 }
 
-tevWord numClass() { return numClassData[0]; }
+tevWord numClass() { return numberedClassData[0]; }
 
-tevWord makeNum(int32_t n) { return makeNumOf(numClassData[0], n); }
+tevWord makeNum(int32_t n) { return makeNumOf(numberedClassData[0], n); }
 
 tevWord makeNumOf(tevWord cls, int32_t n) {
-    tevWord obj = TEVClass_tevNew(cls);
-    number(obj) = n;
+    tevWord obj = makeNumbered(cls, n);
     nums()[obj] = NumState{0, n};
     return obj;
 }
@@ -303,7 +297,7 @@ tevWord makePlain() {
 // the one it was made with.
 int32_t numValue(tevWord num) {
     auto it = nums().find(num);
-    return it != nums().end() && it->second.releases ? it->second.number : number(num);
+    return it != nums().end() && it->second.releases ? it->second.number : numberOf(num);
 }
 int releases(tevWord num) { return nums()[num].releases; }
 bool alive(tevWord num) {

@@ -281,7 +281,7 @@ struct MemberKind {
     static constexpr const char *parent = "contObject";
     static constexpr const char *prefix = "kaldo::Member<";
     static constexpr int maxOverrides = 2;
-    static void buildParent() { contObjectNewClass(2, 1); }
+    static void buildParent() { contObjectNewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR); }
 
     template <class T, class S> static Word isSame(Word self, Word other, Word, Word) {
         if (!other || !tevIsA(other, S::classObject()) || !S::live(self) || !S::live(other)) return 0;
@@ -306,16 +306,18 @@ struct MemberKind {
 
 // kupContainer below: each protocol method that T has (under Container's
 // C++ name) overrides kupContainer's.
+// clang-format off
 #define KALDO_TOKEN_PROTOCOL(X)                                                                \
     X(capacity, size) X(empty, isEmpty) X(contains, isMember) X(count, count)                   \
     X(countOf, numberOf) X(next, doNext) X(previous, doPrevious) X(valueAt, tokenValue)         \
     X(removeAndNext, deleteAndNext) X(eraseAndNext, frAndNext)                                  \
     X(removeAndPrevious, deleteAndPrev) X(eraseAndPrevious, frAndPrev)
+// clang-format on
 struct ContainerKind {
     static constexpr const char *parent = "kupContainer";
     static constexpr const char *prefix = "kaldo::ClientContainer<";
     static constexpr int maxOverrides = 12;
-    static void buildParent() { kupContainerNewClass(2, 1); }
+    static void buildParent() { kupContainerNewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR); }
 
 #define KALDO_PROTOCOL_METHOD(Cpp, C)                                                          \
     template <class T, class = void> struct Has_##Cpp : std::false_type {};                    \

@@ -34,6 +34,7 @@
 #endif
 
 #include <kaldo/tev.h>
+#include <kaldo/version.h>
 #include <kaldo/contain.h>
 #include <kaldo/contobj.h>
 #include <kaldo/iterator.h>
@@ -99,7 +100,7 @@ inline constexpr bool handleNamesFree =
     /** The class object (built, with its ancestors, on first use). */             \
     static Word classObject() {                                                    \
         Word c = tevLoadClassObject(Cls##ClassData);                               \
-        return c ? c : Cls##NewClass(2, 1);                                        \
+        return c ? c : Cls##NewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR);                                        \
     }                                                                              \
     /** A new instance, owned by the handle. */                                    \
     static Owned<Self> make() { return Owned<Self>::adopt(TEVClass_tevNew(classObject())); }

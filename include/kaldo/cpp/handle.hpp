@@ -124,6 +124,9 @@ struct FreeObject {
  * T's). There is no `reset`, which Iterator has: `h = nullptr` releases what
  * the handle holds, `h = Owned<T>::adopt(w)` takes over another word. A T
  * with a member of one of these names does not compile as an Owned<T>.
+ * The T is the handle type only: a Member<P>'s payload P is held inside the
+ * object, not derived from, so an Owned<Member<P>> accepts a P with members
+ * named adopt, release or ref.
  */
 template <class T = Object, class Release = FreeObject>
 class Owned : public T {

@@ -59,7 +59,7 @@ struct StringKeyKind {
     static constexpr const char *parent = "dictKey";
     static constexpr const char *prefix = "";
     static constexpr int maxOverrides = 2;
-    static void buildParent() { dictKeyNewClass(2, 1); }
+    static void buildParent() { dictKeyNewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR); }
 
     // The bucket: the high half of the hash (the finish mixes every byte
     // into it) scaled to the table, with no division.
