@@ -15,7 +15,9 @@
 #include <kaldo/cpp/detail.hpp>
 
 #include <atomic>
-#if defined(__unix__) && !defined(_WIN32)
+#if defined(_WIN32)
+struct HINSTANCE__;  // windows.h's HMODULE points at one (STRICT, its default)
+#elif defined(__unix__)
 #include <dlfcn.h>
 #endif
 
@@ -130,10 +132,11 @@ struct StringKeyProcs {
 // its tables, for as long as the class lives, which is as long as the
 // process. (A module that only found the class may be unloaded.)
 #if defined(_WIN32)
+// As windows.h declares it, which a client may include before or after.
 extern "C" __declspec(dllimport) int __stdcall GetModuleHandleExW(unsigned long flags, const wchar_t *name,
-                                                                   struct HINSTANCE__ **module);
+                                                                   ::HINSTANCE__ **module);
 inline void keepLoaded(const void *address) {
-    HINSTANCE__ *module = nullptr;  // FROM_ADDRESS | PIN
+    ::HINSTANCE__ *module = nullptr;  // FROM_ADDRESS | PIN
     GetModuleHandleExW(0x4 | 0x1, static_cast<const wchar_t *>(address), &module);
 }
 #elif defined(__unix__)
