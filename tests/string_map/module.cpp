@@ -1,11 +1,16 @@
 // A module that string_map_test loads with dlopen, as a plugin would be:
 // it has its own copy of kaldo.hpp's code and statics, and hands its maps
-// to the program and reads the program's.
+// to the program and reads the program's. On Windows it is a DLL that the
+// program links (tests/windows).
 #include <kaldo/kaldo.hpp>
 
 #include <string>
 
+#ifdef _WIN32
+#define MODULE_API extern "C" __declspec(dllexport)
+#else
 #define MODULE_API extern "C" __attribute__((visibility("default")))
+#endif
 
 using Map = kaldo::StringMap<>;
 
