@@ -161,16 +161,18 @@ def key_text(rt, key):
     return describe(rt, key)
 
 
-# kaldo.hpp's key class, one per process, of a fixed layout: the words
-# text (the bytes' address, 0 for none) and length, then the hash.
+# kaldo.hpp's key class, one per process, of a fixed layout: a 32-bit
+# length and hash, then 16 bytes that hold the text when it fits, else the
+# address of its block in their first word.
 STRING_KEY = "kaldo::StringKey"
 
 
 def string_key_text(rt, v):
     at = v.data(STRING_KEY)
-    text, length = rt.read_word(at), rt.read_word(at + rt.word)
-    if not text or not length:
+    length = rt.read_u32(at)
+    if not length:
         return '""'
+    text = at + 8 if length <= 16 else rt.read_word(at + 8)
     limit = 200  # as read_string's
     return quoted(rt.read(text, min(length, limit)).decode("utf-8", "replace"), length > limit)
 

@@ -36,20 +36,22 @@ namespace detail {
 // (sizeof(Word) bytes from the start), then, in the checked build, the
 // runtime's hidden word.
 //
-// text is the address of the key's length bytes: shortText itself for keys
-// of up to 16 bytes, a tevMemAlloc block of length bytes for longer ones
-// (the key's own, released with it), the caller's bytes in a lookup's probe
-// (never released), or 0 in an instance no text was given (the empty key).
-// hash is hashOf(text, length), whose empty value is 0, so the zero-filled
-// instance that the class object makes is the empty key as it stands.
+// A key of up to 16 bytes holds them in bytes; a longer one holds there
+// the address of its bytes (in its first sizeof(Word) bytes): a
+// tevMemAlloc block of length bytes, its own, released with it, or the
+// caller's in a lookup's probe, never released. A key is shorter than
+// 2^32 - 1 bytes; a probe of more has length 2^32 - 1 and equals no key.
+// hash is the high half of hashOf(bytes, length), whose empty value is 0,
+// so the zero-filled instance that the class object makes is the empty key
+// as it stands. An instance is then four words on x86-64, as a
+// dictionary's entry is, which the allocator places beside it.
 struct StringKeyData {
-    Word text;
-    Word length;
-    uint32_t hashLow;   // compared, with length, before any byte
-    uint32_t hashHigh;  // the bucket
-    char shortText[16];
+    uint32_t length;
+    uint32_t hash;
+    char bytes[16];
 
     static constexpr int layout = 1;
+    static constexpr uint32_t maxLength = 0xFFFFFFFFu;
     static constexpr const char *className = "kaldo::StringKey";
     // The method whose name tells a module the layout of the class it found.
     static constexpr const char *layoutMethod = "stringKeyLayout1";
@@ -71,32 +73,45 @@ struct StringKeyData {
     }
     static StringKeyData *of(Word key) noexcept { return reinterpret_cast<StringKeyData *>(key + sizeof(Word)); }
 
-    // The caller's bytes, borrowed: a lookup's probe.
-    void borrow(const char *p, size_t n) noexcept {
-        uint64_t h = hashOf(p, n);
-        text = reinterpret_cast<Word>(p);
-        length = n;
-        hashLow = static_cast<uint32_t>(h);
-        hashHigh = static_cast<uint32_t>(h >> 32);
+    bool held() const noexcept { return length <= sizeof bytes; }
+    const char *text() const noexcept {
+        if (held()) return bytes;
+        const char *p;
+        std::memcpy(&p, bytes, sizeof p);
+        return p;
     }
+    // The text s, whose bytes are at p when it is not held: its copy, or
+    // the caller's for a probe.
+    void set(std::string_view s, const char *p) noexcept {
+        length = s.size() < maxLength ? static_cast<uint32_t>(s.size()) : maxLength;
+        hash = static_cast<uint32_t>(hashOf(s.data(), s.size()) >> 32);
+        if (held()) {
+            if (length) std::memcpy(bytes, s.data(), length);
+        } else {
+            std::memcpy(bytes, &p, sizeof p);
+        }
+    }
+    // A lookup's probe: the caller's bytes, borrowed when not held.
+    void borrow(std::string_view s) noexcept { set(s, s.data()); }
     // A copy of the bytes, the key's own; it has no text yet.
     void keep(std::string_view s) {
-        const char *p = s.data() ? s.data() : "";
-        char *own = shortText;
-        if (s.size() > sizeof shortText) own = static_cast<char *>(tevMemAlloc(s.size()));
-        if (!s.empty()) std::memcpy(own, p, s.size());
-        borrow(own, s.size());
+        if (s.size() >= maxLength) refusedLength(s.size());
+        char *own = nullptr;
+        if (s.size() > sizeof bytes) own = static_cast<char *>(std::memcpy(tevMemAlloc(s.size()), s.data(), s.size()));
+        set(s, own);
     }
-    std::string_view view() const noexcept {
-        return length ? std::string_view(reinterpret_cast<const char *>(text), length) : std::string_view();
-    }
+    // The block of a key that is not held, else null.
+    void *block() const noexcept { return held() ? nullptr : const_cast<char *>(text()); }
+    std::string_view view() const noexcept { return {text(), length}; }
     bool sameText(const StringKeyData &o) const noexcept {
-        return hashLow == o.hashLow && length == o.length &&
-               (length == 0 || std::memcmp(reinterpret_cast<const void *>(text),
-                                           reinterpret_cast<const void *>(o.text), length) == 0);
+        return hash == o.hash && length == o.length && (length == 0 || std::memcmp(text(), o.text(), length) == 0);
+    }
+    [[noreturn]] static void refusedLength(size_t n) {
+        std::fprintf(stderr, "kaldo.hpp: a StringKey of %zu bytes: a key is shorter than 2^32 - 1 bytes\n", n);
+        std::abort();
     }
 };
-static_assert(sizeof(StringKeyData) == 2 * sizeof(Word) + 24, "StringKey's layout has no padding");
+static_assert(sizeof(StringKeyData) == 24, "StringKey's layout has no padding");
 
 // The procedures of the class, in the module that built it. They read
 // nothing but the instances: any module's keys and probes are theirs.
@@ -106,7 +121,7 @@ struct StringKeyProcs {
     static Word hash(Word self, Word size, Word, Word) {
         auto n = static_cast<int32_t>(size);
         if (n < 1) return 0;
-        return static_cast<Word>((uint64_t{StringKeyData::of(self)->hashHigh} * static_cast<uint32_t>(n)) >> 32);
+        return static_cast<Word>((uint64_t{StringKeyData::of(self)->hash} * static_cast<uint32_t>(n)) >> 32);
     }
     // dictCompare: a key of the receiver's table is read at once; one of
     // another table only when it is a StringKey (a C client's subclass).
@@ -119,8 +134,7 @@ struct StringKeyProcs {
     }
     static Word uninit(Word self, Word, Word, Word) {
         StringKeyData *d = StringKeyData::of(self);
-        if (d->text && d->text != reinterpret_cast<Word>(d->shortText)) tevMemFree(reinterpret_cast<void *>(d->text));
-        d->text = 0;
+        if (void *block = d->block()) tevMemFree(block);
         d->length = 0;
         return 0;
     }
@@ -167,21 +181,17 @@ struct StringKeyClass {
 
     static const StringKeyClass &get() {
         static const StringKeyClass c = setUp();
-        known().store(&c, std::memory_order_release);
         return c;
     }
     // The view when the class exists in the process, else null; builds nothing.
     static const StringKeyClass *ifBuilt() {
-        const StringKeyClass *c = known().load(std::memory_order_acquire);
-        if (!c && tevClassFind(StringKeyData::className)) c = &get();
+        static std::atomic<const StringKeyClass *> known{nullptr};
+        const StringKeyClass *c = known.load(std::memory_order_acquire);
+        if (!c && tevClassFind(StringKeyData::className)) known.store(c = &get(), std::memory_order_release);
         return c;
     }
 
 private:
-    static std::atomic<const StringKeyClass *> &known() {
-        static std::atomic<const StringKeyClass *> c{nullptr};
-        return c;
-    }
     static Word build() {
         static Word classData[2], cclassData[2];
         static const tevMethodDescription methods[] = {
@@ -230,7 +240,7 @@ struct ProbeKey {
     StringKeyData data;
     Word hidden = 0;  // the checked build's word after the instance data
     explicit ProbeKey(std::string_view s) noexcept : header(StringKeyClass::get().table) {
-        data.borrow(s.data(), s.size());
+        data.borrow(s);
     }
     Word get() const noexcept { return reinterpret_cast<Word>(this); }
 };
