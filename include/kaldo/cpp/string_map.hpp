@@ -32,9 +32,9 @@ namespace detail {
 // other finds it by name and uses it as it is, so a map made in one module
 // is read and changed in any other. What they share is therefore fixed
 // here, not left to the compiler: an instance is its header word (the
-// class's method table), then, dictKey having no instance data, these words
-// (sizeof(Word) bytes from the start), then, in the checked build, the
-// runtime's hidden word.
+// class's method table), then, dictKey having no instance data, these 24
+// bytes (sizeof(Word) bytes from the start), then, in the checked build,
+// the runtime's hidden word.
 //
 // A key of up to 16 bytes holds them in bytes; a longer one holds there
 // the address of its bytes (in its first sizeof(Word) bytes): a
@@ -107,7 +107,8 @@ struct StringKeyData {
         return hash == o.hash && length == o.length && (length == 0 || std::memcmp(text(), o.text(), length) == 0);
     }
     [[noreturn]] static void refusedLength(size_t n) {
-        std::fprintf(stderr, "kaldo.hpp: a StringKey of %zu bytes: a key is shorter than 2^32 - 1 bytes\n", n);
+        std::fprintf(stderr, "kaldo.hpp: a StringKey of %llu bytes: a key is shorter than 2^32 - 1 bytes\n",
+                     static_cast<unsigned long long>(n));
         std::abort();
     }
 };
@@ -262,9 +263,10 @@ inline std::string_view stringKeyAt(Token t) { return stringKeyText(dictObject_d
 
 /**
  * A dictionary key class of the C++ layer, a dictKey subclass named
- * `kaldo::StringKey`: a string of any bytes, kept as a copy (in the key
- * itself up to 16 bytes), with a 64-bit hash taken once, and dictCompare by
- * hash, length and bytes. Every module of a process that uses it uses one
+ * `kaldo::StringKey`: a string of any bytes shorter than 2^32 - 1 (a longer
+ * one stops the program with a line), kept as a copy (in the key itself up
+ * to 16 bytes), with a hash taken once, and dictCompare by hash, length and
+ * bytes. Every module of a process that uses it uses one
  * class, the first module's, which then stays loaded until the process
  * ends; its layout is fixed (detail::StringKeyData), and a class of that
  * name with another layout stops the program with one line on stderr.
