@@ -154,9 +154,31 @@ def key_text(rt, key):
             return quote(rt, s) if s else '""'
         if v.cls.ancestor("dictKeyInt"):
             return str(v.long_field("dictKeyInt", "intKey"))
+        if v.cls.ancestor(STRING_KEY):
+            return string_key_text(rt, v)
     except rt_.Unreadable as e:
         return "<key unreadable at 0x%x>" % e.address
     return describe(rt, key)
+
+
+# kaldo.hpp's key class, one per process, of a fixed layout: a 32-bit
+# length and hash, then 16 bytes that hold the text when it fits, else the
+# address of its block in their first word.
+STRING_KEY = "kaldo::StringKey"
+
+
+def string_key_text(rt, v):
+    at = v.data(STRING_KEY)
+    length = rt.read_u32(at)
+    if not length:
+        return '""'
+    text = at + 8 if length <= 16 else rt.read_word(at + 8)
+    limit = 200  # as read_string's
+    return quoted(rt.read(text, min(length, limit)).decode("utf-8", "replace"), length > limit)
+
+
+def quoted(s, cut):
+    return '"%s"%s' % (s.replace("\\", "\\\\").replace('"', '\\"'), "..." if cut else "")
 
 
 def quote(rt, address):
@@ -164,7 +186,7 @@ def quote(rt, address):
         s, cut = rt.read_string(address)
     except rt_.Unreadable:
         return "<string unreadable at 0x%x>" % address
-    return '"%s"%s' % (s.replace("\\", "\\\\").replace('"', '\\"'), "..." if cut else "")
+    return quoted(s, cut)
 
 
 def describe(rt, word):
@@ -180,7 +202,7 @@ def describe(rt, word):
     if v.state == "class":
         return "class %s 0x%x" % (v.cls.name, word)
     text = "%s 0x%x" % (v.cls.name, word)
-    if v.cls.ancestor("dictKeyChar") or v.cls.ancestor("dictKeyInt"):
+    if v.cls.ancestor("dictKeyChar") or v.cls.ancestor("dictKeyInt") or v.cls.ancestor(STRING_KEY):
         text += " " + key_text(rt, word)
     return text
 

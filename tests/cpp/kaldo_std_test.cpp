@@ -357,7 +357,7 @@ namespace {
 // StringMap: keys of any bytes, found by a borrowed probe, spread over the
 // table; its keys are its own, its members are not.
 TEST_F(StdTest, StringMapKeysHashWellAndAreItsOwn) {
-    kaldo::StringMap<V>::make(1).find("");  // this thread's probe key lives as long as the thread
+    kaldo::StringMap<V>::make(1).find("");  // builds StringKey, a class of the process
     adoptPermanentBlocks();
     auto map = kaldo::StringMap<V>::make(1009);
     auto m = vals({1, 2, 3});
@@ -402,8 +402,8 @@ TEST_F(StdTest, StringMapKeysHashWellAndAreItsOwn) {
     EXPECT_EQ(destroyed()[2], 0);
 }
 
-// Lookups from several threads at once: each borrows its own probe key,
-// released when the thread ends.
+// Lookups from several threads at once: each on a probe key on its own
+// stack.
 TEST_F(StdTest, StringMapLookupsFromThreadsEachUseTheirOwnProbe) {
     auto m = vals({0, 1, 2, 3});
     auto map = kaldo::StringMap<V>::make(101);

@@ -23,7 +23,7 @@ script=$(find "$prefix/share/gdb/auto-load$lib" -name 'libkaldo.so.*-gdb.py' 2>/
 # The objects shown, each after a marker line "== NAME".
 show_commands() {
   for v in walkedSet walkedDict setIter dictIter array list sorted set dict chars ints ident \
-           ichars iints iter box listWord node entry key released foreign first; do
+           ichars iints strings iter box listWord node entry key released foreign first; do
     printf -- "-ex\necho == %s\\\\n\n-ex\nkaldo print %s\n" "$v" "$v"
   done
   printf -- "-ex\necho == classes\\\\n\n-ex\nkaldo classes\n"
@@ -96,6 +96,8 @@ for out in "$prefix/live.out" "$prefix/core.out"; do
   expect "$out" ident "^IdentityDict $A: count 1" "^  \[1\] $P$"
   expect "$out" ichars "^ICharDictionary $A: count 1" "^  \[\"fig\"\] $P$"
   expect "$out" iints "^IIntDictionary $A: count 1" "^  \[99\] $P$"
+  expect "$out" strings "^Dictionary $A: count 2, 1 buckets$" "^  \[\"short\"\] $P$" \
+    "^  \[\"a key longer than sixteen bytes\"\] $P$"
   expect "$out" iter "^Iterator $A over List $A, at member 1 \(token $A\): $P$"
   # Stopped in a walk: what it took out is gone, an Iterator on it says so.
   expect "$out" walkedSet "^Set $A: count 2$" "^  \[1\] $P$"

@@ -68,6 +68,9 @@ int main() {
     ichars.add("fig", points[5]);
     auto iints = kaldo::IIntDictionary<PointObj>::make();
     iints.add(99, points[5]);
+    auto strings = kaldo::StringMap<PointObj>::make(1);  // walked newest first
+    strings.add("a key longer than sixteen bytes", points[0]);
+    strings.add("short", points[1]);
 
     auto iter = kaldo::Iterator<>::make(list);  // on the list's second member
     iter.next();
