@@ -71,6 +71,10 @@ int main(int argc, char **argv) {
     } else if (!strcmp(what, "handoff")) {
         pthread_t a[2], b[2];
         long words[2] = {0, 0};
+        /* The class is built first: this client may be instrumented where
+           the libraries are not, and the tool does not see the atomics that
+           publish a class built under a race. */
+        ListNewClass(2, 1);
         for (int i = 0; i < 2; ++i) pthread_create(&a[i], NULL, maker, NULL);
         for (int i = 0; i < 2; ++i) pthread_create(&b[i], NULL, taker, &words[i]);
         for (int i = 0; i < 2; ++i) pthread_join(a[i], NULL), pthread_join(b[i], NULL);
