@@ -242,7 +242,7 @@ TEST_F(InlinePathsTest, MemberDataOfASubclassInstanceIsReadThroughTheAccessor) {
 // The checked build takes no inline path: each access through kaldo.hpp
 // reaches the runtime, which stops at a released object.
 TEST_F(InlinePathsTest, TheCheckedBuildStopsAtAReleasedObjectThroughEveryAccess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kaldo::test::useFreshProcessDeathTests();
     auto a = kaldo::Array<M>::make(2);
     auto l = kaldo::List<M>::make();
     tevWord array = a.release(), list = l.release();
