@@ -156,16 +156,19 @@ TEST_F(InlinePathsTest, ArraysAndListsAnswerAsTheirStdPeers) {
     auto list = kaldo::List<M>::make();
     std::list<int> peer;
     auto pick = [&] { return members[rng() % members.size()].ref(); };
+    // Slot i as a[i] gives it, or as an iterator does (which keeps the
+    // slot vector and its count: its own bounds test).
+    auto slot = [&](int32_t i) { return rng() % 2 ? array[i] : array.begin()[i]; };
     for (int round = 0; round < 400; ++round) {
         int32_t i = static_cast<int32_t>(rng() % 8) - 1;  // -1 and 6 are outside
         M m = pick();
         switch (rng() % 6) {
         case 0:
-            array[i] = m;
+            slot(i) = m;
             if (i >= 0 && i < 6) slots[static_cast<size_t>(i)] = m->v;
             break;
         case 1: {
-            M got = array[i];
+            M got = slot(i);
             EXPECT_EQ(got ? got->v : -1, i >= 0 && i < 6 ? slots[static_cast<size_t>(i)] : -1) << round;
             break;
         }

@@ -117,8 +117,9 @@ public:
     Slot &operator=(const Slot &s) & = default;
     /** The member in the slot (seqAt; null when empty or outside). */
     operator M() const {
-        Word *p = word();
-        return M(KALDO_INLINE_EXPECTED(p) ? *p : detail::orNull(Sequence_seqAt(a_, i_)));
+        if (p_) return M(*p_);
+        if (detail::inSlots(a_, i_)) return M(detail::arrayData(a_)->slots[i_]);
+        return M(detail::orNull(Sequence_seqAt(a_, i_)));
     }
     /** The member in the slot. */
     M get() const { return *this; }
@@ -126,7 +127,8 @@ public:
     auto operator->() const { return M(*this).operator->(); }
     /** Stores m in the slot (seqPut): nothing is released or taken over. */
     const Slot &operator=(Filed<M> m) const {
-        if (Word *p = word(); KALDO_INLINE_EXPECTED(p)) *p = m.get();
+        if (p_) *p_ = m.get();
+        else if (detail::inSlots(a_, i_)) detail::arrayData(a_)->slots[i_] = m.get();
         else Array_seqPut(a_, m.get(), i_);
         return *this;
     }
@@ -152,11 +154,9 @@ public:
     int32_t index() const noexcept { return i_; }
 
 private:
-    Word *word() const noexcept { return p_ ? p_ : detail::slotWord(a_, i_); }
-
     Word a_;
     int32_t i_;
-    Word *p_;  // the slot's word, kept by the iterator that made the Slot; null: look (slotWord)
+    Word *p_;  // the slot's word, kept by the iterator that made the Slot; null: look (inSlots)
 };
 
 /**
@@ -244,9 +244,9 @@ public:
     SlotIterator() = default;
     /** Slot index of the Array array. */
     SlotIterator(Word array, int32_t index) noexcept : a_(array), i_(index) {
-        if (const kaldoArrayData *d = detail::arrayData(array)) {
-            base_ = d->slots;
-            n_ = static_cast<uint32_t>(static_cast<int32_t>(d->slotCount));
+        if (detail::isArray(array)) {
+            base_ = detail::arrayData(array)->slots;
+            n_ = detail::slotCount(array);
         }
     }
     /** The slot here. */

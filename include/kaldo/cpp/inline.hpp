@@ -85,17 +85,21 @@ template <class D> const D *dataOf(Word obj, size_t offset) noexcept {
 
 // ---- Array ------------------------------------------------------------
 
-// The data of a, an Array of exactly the library's class, else null.
-inline const kaldoArrayData *arrayData(Word a) noexcept {
-    return exactly(a, KALDO_KIND_ARRAY) ? dataOf<kaldoArrayData>(a, KALDO_ARRAY_DATA_OFFSET) : nullptr;
+// The data of a (an Array of exactly the library's class).
+inline const kaldoArrayData *arrayData(Word a) noexcept { return dataOf<kaldoArrayData>(a, KALDO_ARRAY_DATA_OFFSET); }
+// a is an Array of exactly the library's class.
+inline bool isArray(Word a) noexcept { return exactly(a, KALDO_KIND_ARRAY); }
+// The number of slots of an Array of exactly the library's class, as
+// seqAt compares an index with it.
+inline uint32_t slotCount(Word a) noexcept {
+    return static_cast<uint32_t>(static_cast<int32_t>(arrayData(a)->slotCount));
 }
-// The word of slot index of a, which seqAt reads and seqPut writes there;
-// null when the calls must answer (another class, an index outside).
-inline Word *slotWord(Word a, int32_t index) noexcept {
-    if (!exactly(a, KALDO_KIND_ARRAY)) return nullptr;
-    const kaldoArrayData *d = dataOf<kaldoArrayData>(a, KALDO_ARRAY_DATA_OFFSET);
-    uint32_t n = static_cast<uint32_t>(static_cast<int32_t>(d->slotCount));
-    return KALDO_INLINE_EXPECTED(static_cast<uint32_t>(index) < n) ? d->slots + index : nullptr;
+// seqAt and seqPut of a would read or write slot index of its vector
+// (arrayData(a)->slots[index]); false when the calls must answer (another
+// class, an index outside). The caller reaches the slot itself: a pointer
+// handed out here would be tested again at each access.
+inline bool inSlots(Word a, int32_t index) noexcept {
+    return isArray(a) && KALDO_INLINE_EXPECTED(static_cast<uint32_t>(index) < slotCount(a));
 }
 
 // ---- List and SortedList walks -------------------------------------------
