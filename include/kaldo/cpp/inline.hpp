@@ -69,11 +69,19 @@ namespace detail {
 inline constexpr bool inlinePaths = KALDO_INLINE_PATHS != 0;
 
 // The method table of obj (not 0) and its kind. The kind goes from 0 to
-// the class's once, a whole aligned word, and a stale 0 only sends the
-// call: a plain load, which the compiler may keep out of a loop (as it may
-// not keep an atomic one).
+// the class's once, stored by the library after it publishes the class,
+// so another thread may hold instances while it is written: read with a
+// relaxed load, as the library reads it (a plain one would race); a stale
+// 0 only sends the call.
 inline const tevTableHead *tableOf(Word obj) noexcept { return *reinterpret_cast<const tevTableHead *const *>(obj); }
-inline uint32_t kindOf(Word obj) noexcept { return inlinePaths ? tableOf(obj)->kind : uint32_t(TEV_KIND_NONE); }
+inline uint32_t kindOf(Word obj) noexcept {
+#if KALDO_INLINE_PATHS
+    return __atomic_load_n(&tableOf(obj)->kind, __ATOMIC_RELAXED);
+#else
+    (void)obj;
+    return TEV_KIND_NONE;
+#endif
+}
 // obj is an instance of exactly the library's class of that kind.
 inline bool exactly(Word obj, uint32_t kind) noexcept {
     return KALDO_INLINE_EXPECTED(inlinePaths && obj && kindOf(obj) == kind);
