@@ -73,8 +73,7 @@ BENCHMARK(BM_CallInto_StdBack);
 // A call to a procedure 2^Shift bytes from the calling code: a page mapped
 // there holding `mov 8(%rdi), %rax; ret`, getState's work. One function per
 // distance, so each call site only ever sees its one target.
-template <int Shift>
-void BM_CallAt(benchmark::State &state) {
+template <int Shift> void BM_CallAt(benchmark::State &state) {
     static const unsigned char readWord[] = {0x48, 0x8b, 0x47, 0x08, 0xc3};
     uintptr_t here = reinterpret_cast<uintptr_t>(&BM_CallAt<Shift>) & ~uintptr_t{0xfff};
     void *want = reinterpret_cast<void *>(here + (uintptr_t{1} << Shift));

@@ -25,8 +25,8 @@ void buildClientClasses(size_t n) {
     while (clientClasses.size() < n) {
         auto *c = new ClientClass;
         c->name = "BenchClient" + std::to_string(clientClasses.size());
-        const tevClassDescription d = {4, c->name.c_str(), "TEVObject", 1, 0, 0, 0, 0, c->classData,
-                                       c->cclassData, 0, nullptr, 0, nullptr};
+        const tevClassDescription d = {4, c->name.c_str(), "TEVObject",   1, 0,       0, 0,
+                                       0, c->classData,    c->cclassData, 0, nullptr, 0, nullptr};
         if (!tevBuildClass(1, &d, 1, 0)) std::abort();
         clientClasses.push_back(c);
     }

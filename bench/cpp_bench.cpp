@@ -36,8 +36,7 @@ void BM_CCall_Walk(benchmark::State &state) {
     for (auto _ : state) {
         tevWord it = TEVClass_tevNew(IteratorNewClass(2, 1));
         Iterator_associate(it, list);
-        for (tevWord m = Iterator_next(it); Iterator_getState(it); m = Iterator_next(it))
-            benchmark::DoNotOptimize(m);
+        for (tevWord m = Iterator_next(it); Iterator_getState(it); m = Iterator_next(it)) benchmark::DoNotOptimize(m);
         TEVObject_tevFree(it);
     }
     TEVObject_tevFree(list);
@@ -64,8 +63,7 @@ void BM_CCall_ArrayWalk(benchmark::State &state) {
     arrayWalk(state, [](kaldo::Array<> a) {
         tevWord it = TEVClass_tevNew(IteratorNewClass(2, 1));
         Iterator_associate(it, a.get());
-        for (tevWord m = Iterator_next(it); Iterator_getState(it); m = Iterator_next(it))
-            benchmark::DoNotOptimize(m);
+        for (tevWord m = Iterator_next(it); Iterator_getState(it); m = Iterator_next(it)) benchmark::DoNotOptimize(m);
         TEVObject_tevFree(it);
     });
 }

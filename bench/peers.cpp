@@ -29,8 +29,7 @@ struct Mimalloc {
     void (*free)(void *);
     size_t (*usableSize)(const void *);
 } mi;
-template <class F>
-void bind(void *lib, F &f, const char *name) {
+template <class F> void bind(void *lib, F &f, const char *name) {
     f = reinterpret_cast<F>(dlsym(lib, name));
     if (!f) {
         std::fprintf(stderr, "bench: libmimalloc.so.2 lacks %s\n", name);
@@ -68,9 +67,7 @@ void miFree(void *p) { mi.free(p); }
 tevWord numClassData[1];
 tevWord numCClassData[2];
 
-tevWord numIsSame(tevWord self, tevWord other, tevWord, tevWord) {
-    return other && numberOf(self) == numberOf(other);
-}
+tevWord numIsSame(tevWord self, tevWord other, tevWord, tevWord) { return other && numberOf(self) == numberOf(other); }
 const tevOverrideDescription numOverrides[] = {{"contObject::isSame", numIsSame}};
 // clang-format off
 const tevClassDescription numDescription = {
@@ -158,8 +155,8 @@ const std::string &wordText() {
         t.reserve(20u << 20);
         for (size_t words = 0; t.size() < (20u << 20); ++words) {
             double u = sum * (r.next() / 4294967296.0);
-            size_t k = static_cast<size_t>(std::lower_bound(cumulative.begin(), cumulative.end(), u) -
-                                           cumulative.begin());
+            size_t k =
+                static_cast<size_t>(std::lower_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin());
             t += vocabulary[std::min(k, vocabulary.size() - 1)];
             t += words % 12 == 11 ? '\n' : ' ';
         }

@@ -31,7 +31,7 @@ struct ObjEq {
     bool operator()(const Obj *a, const Obj *b) const { return a->n == b->n; }
 };
 
-tevWord numClass();               // BenchNum: isSame when the numbers agree
+tevWord numClass();  // BenchNum: isSame when the numbers agree
 tevWord makeNum(int32_t n);
 int32_t &numberOf(tevWord num);
 
@@ -69,22 +69,19 @@ private:
     Allocator was_;
 };
 
-template <Allocator A, void (*F)(benchmark::State &)>
-void onAllocator(benchmark::State &state) {
+template <Allocator A, void (*F)(benchmark::State &)> void onAllocator(benchmark::State &state) {
     UseAllocator use(A);
     F(state);
 }
 
 // Registers a KALDO benchmark BM_x_Kaldo with the library's default
 // allocator, and as BM_x_KaldoMalloc and BM_x_KaldoMimalloc with each.
-#define KALDO_BENCH_ALLOCATORS(F, ...)                                                          \
-    BENCHMARK(F) __VA_ARGS__;                                                                   \
-    [[maybe_unused]] benchmark::internal::Benchmark *F##Malloc =                                \
-        benchmark::RegisterBenchmark(#F "Malloc", bench::onAllocator<bench::Allocator::Malloc, F>) \
-            __VA_ARGS__;                                                                        \
-    [[maybe_unused]] benchmark::internal::Benchmark *F##Mimalloc =                              \
-        benchmark::RegisterBenchmark(#F "Mimalloc",                                             \
-                                     bench::onAllocator<bench::Allocator::Mimalloc, F>) __VA_ARGS__
+#define KALDO_BENCH_ALLOCATORS(F, ...)                                                                          \
+    BENCHMARK(F) __VA_ARGS__;                                                                                   \
+    [[maybe_unused]] benchmark::internal::Benchmark *F##Malloc =                                                \
+        benchmark::RegisterBenchmark(#F "Malloc", bench::onAllocator<bench::Allocator::Malloc, F>) __VA_ARGS__; \
+    [[maybe_unused]] benchmark::internal::Benchmark *F##Mimalloc =                                              \
+        benchmark::RegisterBenchmark(#F "Mimalloc", bench::onAllocator<bench::Allocator::Mimalloc, F>) __VA_ARGS__
 
 // ---- Bytes ---------------------------------------------------------------
 
@@ -111,12 +108,10 @@ private:
 
 // The same count for the C++ peers, as a std allocator.
 long long &stdLive();
-template <class T>
-struct CountingAllocator {
+template <class T> struct CountingAllocator {
     using value_type = T;
     CountingAllocator() = default;
-    template <class U>
-    CountingAllocator(const CountingAllocator<U> &) {}
+    template <class U> CountingAllocator(const CountingAllocator<U> &) {}
     T *allocate(size_t n) {
         T *p = static_cast<T *>(::operator new(n * sizeof(T)));
         stdLive() += static_cast<long long>(realBytes(p, Allocator::Malloc));
@@ -126,8 +121,7 @@ struct CountingAllocator {
         stdLive() -= static_cast<long long>(realBytes(p, Allocator::Malloc));
         ::operator delete(p);
     }
-    template <class U>
-    bool operator==(const CountingAllocator<U> &) const { return true; }
+    template <class U> bool operator==(const CountingAllocator<U> &) const { return true; }
 };
 
 // Bytes in use in glibc's heap (arenas and mapped chunks), for GLib.

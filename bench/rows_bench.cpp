@@ -30,13 +30,13 @@ using benchmark::DoNotOptimize;
 
 // Registers a row: BM_<row>_Kaldo and its peers BM_<row>_Std and
 // BM_<row>_GLib; ALLOCATOR_ROW also KALDO under each allocator (peers.h).
-#define PEERS(row, ...)                   \
+#define PEERS(row, ...)                    \
     BENCHMARK(BM_##row##_Std) __VA_ARGS__; \
     BENCHMARK(BM_##row##_GLib) __VA_ARGS__
-#define ROW(row, ...)                       \
+#define ROW(row, ...)                        \
     BENCHMARK(BM_##row##_Kaldo) __VA_ARGS__; \
     PEERS(row, __VA_ARGS__)
-#define ALLOCATOR_ROW(row, ...)                              \
+#define ALLOCATOR_ROW(row, ...)                            \
     KALDO_BENCH_ALLOCATORS(BM_##row##_Kaldo, __VA_ARGS__); \
     PEERS(row, __VA_ARGS__)
 
@@ -228,8 +228,7 @@ void BM_ListWalk_Kaldo(benchmark::State &state) {
     freeNums(m);
 }
 // The C++ peer of both walks: a range loop over the container.
-template <class Container>
-void stdWalk(benchmark::State &state) {
+template <class Container> void stdWalk(benchmark::State &state) {
     std::vector<Obj *> m = makeObjs(kMillion);
     Container c(m.begin(), m.end());
     for (auto _ : state) {
@@ -442,8 +441,7 @@ ROW(Set, ->Unit(benchmark::kMillisecond));
 // its counter (a member object), made on its first sighting. The counters
 // are the caller's, released at the end by every peer.
 
-template <class Count>
-void forEachWord(const std::string &text, Count count) {
+template <class Count> void forEachWord(const std::string &text, Count count) {
     char word[64];
     const char *p = text.data(), *end = p + text.size();
     while (p < end) {

@@ -21,9 +21,18 @@ static long live;
 static void *(*prevAlloc)(size_t);
 static void *(*prevRealloc)(void *, size_t);
 static void (*prevFree)(void *);
-static void *countAlloc(size_t n) { ++live; return prevAlloc(n); }
-static void *countRealloc(void *p, size_t n) { if (!p) ++live; return prevRealloc(p, n); }
-static void countFree(void *p) { if (p) --live; prevFree(p); }
+static void *countAlloc(size_t n) {
+    ++live;
+    return prevAlloc(n);
+}
+static void *countRealloc(void *p, size_t n) {
+    if (!p) ++live;
+    return prevRealloc(p, n);
+}
+static void countFree(void *p) {
+    if (p) --live;
+    prevFree(p);
+}
 
 /* ---- Num: a member that compares itself by its number ---------------- */
 
@@ -33,15 +42,15 @@ static tevWord numClassData[1], numCClassData[2];
    first four bytes are its high half on a big-endian machine. */
 static int32_t number(tevWord o) { return (int32_t)(*(tevWord *)tevData(numCClassData, o)); }
 
-static tevWord numIsSame(tevWord self, tevWord other, tevWord a2, tevWord a3)
-{
-    (void)a2; (void)a3;
+static tevWord numIsSame(tevWord self, tevWord other, tevWord a2, tevWord a3) {
+    (void)a2;
+    (void)a3;
     return other && number(self) == number(other);
 }
 
-static tevWord numCompare(tevWord self, tevWord other, tevWord a2, tevWord a3)
-{
-    (void)a2; (void)a3;
+static tevWord numCompare(tevWord self, tevWord other, tevWord a2, tevWord a3) {
+    (void)a2;
+    (void)a3;
     return TEV_ARG(number(self) > number(other) ? 1 : number(self) < number(other) ? -1 : 0);
 }
 
@@ -55,8 +64,7 @@ static const tevClassDescription numDescription = {
     numClassData, numCClassData, 0, NULL, 2, numOverrides};
 /* clang-format on */
 
-static tevWord makeNum(int32_t n)
-{
+static tevWord makeNum(int32_t n) {
     tevWord o = TEVClass_tevNew(numClassData[0]);
     *(tevWord *)tevData(numCClassData, o) = TEV_ARG(n);
     return o;
@@ -67,9 +75,7 @@ static tevWord makeNum(int32_t n)
 /* Walks container and prints its members; answers whether they are the n
    numbers of expected: in that order, or in any order where the container
    keeps none of its own (a Set). */
-static int walk(tevWord it, const char *what, tevWord container, const int32_t *expected, int n,
-                int inOrder)
-{
+static int walk(tevWord it, const char *what, tevWord container, const int32_t *expected, int n, int inOrder) {
     int i = 0, same = 1;
     int32_t sum = 0, expectedSum = 0;
     Iterator_associate(it, container);
@@ -89,10 +95,13 @@ static const int32_t input[] = {5, 3, 8, 3, 1};
 static const char *const names[] = {"five", "three", "eight", "three", "one"};
 enum { inputCount = sizeof input / sizeof input[0] };
 
-int main(void)
-{
-    prevAlloc = tevMemAlloc; prevRealloc = tevMemRealloc; prevFree = tevMemFree;
-    tevMemAlloc = countAlloc; tevMemRealloc = countRealloc; tevMemFree = countFree;
+int main(void) {
+    prevAlloc = tevMemAlloc;
+    prevRealloc = tevMemRealloc;
+    prevFree = tevMemFree;
+    tevMemAlloc = countAlloc;
+    tevMemRealloc = countRealloc;
+    tevMemFree = countFree;
 
     /* Class objects are built once and stay; everything else goes back. */
     contObjectNewClass(2, 1);
@@ -122,15 +131,14 @@ int main(void)
         Array_seqPut(array, nums[i], inputCount - 1 - i);
         List_seqAddLast(list, nums[i]);
         SortedList_seqAdd(sorted, nums[i]);
-        Set_setAdd(set, nums[i]);          /* the second 3 is refused */
-        CharDictionary_charDictAdd(dict, names[i], nums[i]);  /* "three" again: refused */
+        Set_setAdd(set, nums[i]);                            /* the second 3 is refused */
+        CharDictionary_charDictAdd(dict, names[i], nums[i]); /* "three" again: refused */
     }
 
     printf("input           ");
     for (int i = 0; i < inputCount; ++i) printf(" %d", input[i]);
     printf("\n");
-    static const int32_t reversed[] = {1, 3, 8, 3, 5}, ascending[] = {1, 3, 3, 5, 8},
-                         distinct[] = {5, 3, 8, 1};
+    static const int32_t reversed[] = {1, 3, 8, 3, 5}, ascending[] = {1, 3, 3, 5, 8}, distinct[] = {5, 3, 8, 1};
     int right = walk(it, "Array reversed", array, reversed, inputCount, 1);
     right &= walk(it, "List", list, input, inputCount, 1);
     right &= walk(it, "SortedList", sorted, ascending, inputCount, 1);
@@ -154,7 +162,7 @@ int main(void)
     TEVObject_tevFree(list);
     TEVObject_tevFree(sorted);
     TEVObject_tevFree(set);
-    TEVObject_tevFree(dict);   /* releases its entries and keys, not its members */
+    TEVObject_tevFree(dict); /* releases its entries and keys, not its members */
     for (int i = 0; i < inputCount; ++i) TEVObject_tevFree(nums[i]);
 
     printf("blocks still allocated: %ld\n", live - permanent);

@@ -22,8 +22,8 @@
 
 namespace kaldo::checked {
 
-[[noreturn, gnu::noinline, gnu::cold]] inline void fail(tevWord self, const char *method,
-                                                       const char *why, tevWord value) {
+[[noreturn, gnu::noinline, gnu::cold]] inline void fail(tevWord self, const char *method, const char *why,
+                                                        tevWord value) {
     char what[160];
     std::snprintf(what, sizeof what, why, static_cast<unsigned long>(value));
     std::fprintf(stderr, "kaldo: %s::%s: %s\n", tevClassName(tevClassOf(self)), method, what);
@@ -41,9 +41,7 @@ inline const char *notOwned(tevWord owner, tevWord token, const char *foreign) {
 
 // Why obj, an argument whose class a procedure asks (tevIsA reads through
 // its table), cannot be asked: it was released. Null otherwise, also for 0.
-inline const char *released(tevWord obj) {
-    return obj && tev::isReleased(obj) ? "object 0x%lx was released" : nullptr;
-}
+inline const char *released(tevWord obj) { return obj && tev::isReleased(obj) ? "object 0x%lx was released" : nullptr; }
 
 // Why obj, not 0, is not an instance of the class of classData (null when
 // it is); `notA` names the class in the answer, `released` the object.
@@ -69,8 +67,8 @@ inline void own(tevWord obj, tevWord owner) { tev::tagOf(obj) = owner; }
 
 }  // namespace kaldo::checked
 
-#define KALDO_CHECK(why, self, method, value)                                            \
-    do {                                                                                 \
+#define KALDO_CHECK(why, self, method, value)                                                    \
+    do {                                                                                         \
         if (const char *kaldoWhy_ = (why)) kaldo::checked::fail(self, method, kaldoWhy_, value); \
     } while (0)
 #define KALDO_OWN(obj, owner) kaldo::checked::own(obj, owner)

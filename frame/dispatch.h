@@ -18,8 +18,8 @@ inline uintptr_t send(uintptr_t self, uintptr_t a1, uintptr_t a2, uintptr_t a3);
 #define TEV_CALL_(C, s, self, a1, a2, a3) kaldo::send<C##ClassData, s>(self, a1, a2, a3)
 // The slot of method m of class C, written once in C's public header:
 // kaldo::slot::C_m (KALDO_SLOT(C, m), frame/frame.h).
-#define TEV_SLOT_(C, s, m) \
-    namespace kaldo::slot {  \
+#define TEV_SLOT_(C, s, m)          \
+    namespace kaldo::slot {         \
     enum : int32_t { C##_##m = s }; \
     }
 
@@ -30,14 +30,12 @@ namespace kaldo {
 // The table index of method Slot introduced by the class of
 // IntroducerClassData: the one place that knows how indices are numbered.
 // The introducing class is built whenever an instance of it exists.
-template <const tevWord *IntroducerClassData, int Slot>
-inline uint32_t methodIndex() {
+template <const tevWord *IntroducerClassData, int Slot> inline uint32_t methodIndex() {
     return tev::recOf(tevLoadClassObject(IntroducerClassData))->firstIndex + static_cast<uint32_t>(Slot - 1);
 }
 
 // The procedure that obj's class runs for that method (obj not 0).
-template <const tevWord *IntroducerClassData, int Slot>
-inline tevProc procOf(tevWord obj) {
+template <const tevWord *IntroducerClassData, int Slot> inline tevProc procOf(tevWord obj) {
     return tev::tableOf(obj)->proc[methodIndex<IntroducerClassData, Slot>()];
 }
 

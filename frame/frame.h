@@ -58,8 +58,8 @@
 #endif
 #define KALDO_EXPORT extern "C" KALDO_VISIBLE
 // Defines an exported C table (the braces make it a definition).
-#define KALDO_EXPORT_TABLE(name, words) \
-    extern "C" {                       \
+#define KALDO_EXPORT_TABLE(name, words)     \
+    extern "C" {                            \
     KALDO_VISIBLE tevWord name[words] = {}; \
     }
 
@@ -71,8 +71,7 @@ inline constexpr bool fastPaths = !KALDO_CHECKED;
 
 // ---- Words --------------------------------------------------------------
 
-template <class T>
-inline T fromWord(tevWord w) {
+template <class T> inline T fromWord(tevWord w) {
     if constexpr (std::is_same_v<T, tevWord>) return w;
     else if constexpr (std::is_same_v<T, bool>) return (w & 0xff) != 0;
     else if constexpr (std::is_integral_v<T>) return static_cast<T>(w);  // longs: low 32 bits
@@ -80,8 +79,7 @@ inline T fromWord(tevWord w) {
     else static_assert(sizeof(T) == 0, "no word conversion for this type");
 }
 
-template <class T>
-inline tevWord toWord(T v) {
+template <class T> inline tevWord toWord(T v) {
     if constexpr (std::is_same_v<T, tevWord>) return v;
     else if constexpr (std::is_same_v<T, bool>) return v ? 1 : 0;
     else if constexpr (std::is_integral_v<T>) return static_cast<tevWord>(static_cast<intptr_t>(v));
@@ -102,15 +100,12 @@ static_assert(sizeof(LongWord) == sizeof(tevWord));
 
 // ---- The typed-procedure adapter ---------------------------------------
 
-template <auto Fn>
-struct Adapter;
+template <auto Fn> struct Adapter;
 
-template <class R, class... A, R (*Fn)(tevWord, A...)>
-struct Adapter<Fn> {
+template <class R, class... A, R (*Fn)(tevWord, A...)> struct Adapter<Fn> {
     static_assert(sizeof...(A) <= 3, "a method takes at most three arguments");
 
-    template <size_t... I>
-    static tevWord invoke(tevWord self, const tevWord (&w)[3], std::index_sequence<I...>) {
+    template <size_t... I> static tevWord invoke(tevWord self, const tevWord (&w)[3], std::index_sequence<I...>) {
         if constexpr (std::is_void_v<R>) {
             Fn(self, fromWord<A>(w[I])...);
             return 0;
@@ -125,8 +120,7 @@ struct Adapter<Fn> {
     }
 };
 
-template <auto Fn>
-inline constexpr tevProc proc = &Adapter<Fn>::call;
+template <auto Fn> inline constexpr tevProc proc = &Adapter<Fn>::call;
 
 // ---- Instances and class objects ---------------------------------------
 
@@ -212,8 +206,7 @@ consteval size_t dataOffset(std::string_view name) {
 }
 
 // obj's data of the class at `offset` (obj is a procedure's receiver: not 0).
-template <class D>
-inline D *dataAt(size_t offset, tevWord obj) {
+template <class D> inline D *dataAt(size_t offset, tevWord obj) {
     if (obj == 0) __builtin_unreachable();
     return reinterpret_cast<D *>(obj + offset);
 }
@@ -234,9 +227,7 @@ inline tevWord checkedLayout(tevWord cls, size_t offset, const char *className) 
 
 // The kind of the library's class `name`: 2 + its row of the class table
 // (1 is the runtime's TEVClass, 0 no class of ours).
-consteval uint32_t classKind(std::string_view name) {
-    return 2 + static_cast<uint32_t>(&classRow(name) - classRows);
-}
+consteval uint32_t classKind(std::string_view name) { return 2 + static_cast<uint32_t>(&classRow(name) - classRows); }
 
 // The kind of obj's table (obj not 0): classKind(X) where obj is exactly an
 // instance of X, whose table holds all of X's own procedures; 0 for a
@@ -249,13 +240,14 @@ inline uint32_t kindOf(tevWord obj) {
 
 // The kinds are binary interface (layout.h): clients compiled against it
 // tell the library's classes by them.
-static_assert(classKind("kupContainer") == KALDO_KIND_KUPCONTAINER && classKind("contObject") == KALDO_KIND_CONTOBJECT &&
-              classKind("Iterator") == KALDO_KIND_ITERATOR && classKind("Sequence") == KALDO_KIND_SEQUENCE &&
-              classKind("Array") == KALDO_KIND_ARRAY && classKind("contLink") == KALDO_KIND_CONTLINK &&
-              classKind("List") == KALDO_KIND_LIST && classKind("SortedList") == KALDO_KIND_SORTEDLIST &&
-              classKind("Set") == KALDO_KIND_SET && classKind("dictKey") == KALDO_KIND_DICTKEY &&
-              classKind("dictKeyChar") == KALDO_KIND_DICTKEYCHAR && classKind("dictKeyInt") == KALDO_KIND_DICTKEYINT &&
-              classKind("dictObject") == KALDO_KIND_DICTOBJECT && classKind("Dictionary") == KALDO_KIND_DICTIONARY &&
+static_assert(classKind("kupContainer") == KALDO_KIND_KUPCONTAINER &&
+              classKind("contObject") == KALDO_KIND_CONTOBJECT && classKind("Iterator") == KALDO_KIND_ITERATOR &&
+              classKind("Sequence") == KALDO_KIND_SEQUENCE && classKind("Array") == KALDO_KIND_ARRAY &&
+              classKind("contLink") == KALDO_KIND_CONTLINK && classKind("List") == KALDO_KIND_LIST &&
+              classKind("SortedList") == KALDO_KIND_SORTEDLIST && classKind("Set") == KALDO_KIND_SET &&
+              classKind("dictKey") == KALDO_KIND_DICTKEY && classKind("dictKeyChar") == KALDO_KIND_DICTKEYCHAR &&
+              classKind("dictKeyInt") == KALDO_KIND_DICTKEYINT && classKind("dictObject") == KALDO_KIND_DICTOBJECT &&
+              classKind("Dictionary") == KALDO_KIND_DICTIONARY &&
               classKind("CharDictionary") == KALDO_KIND_CHARDICTIONARY &&
               classKind("IntDictionary") == KALDO_KIND_INTDICTIONARY &&
               classKind("IdentityDict") == KALDO_KIND_IDENTITYDICT &&
@@ -296,20 +288,19 @@ inline tevWord markedKind(tevWord cls, const tevWord *classData, uint32_t kind) 
 // keeps it, with those accessors, in its src/NAME_data.h.
 
 // The data of obj when it is exactly the library's class Cls, else null.
-#define KALDO_OWN_DATA(Cls, D, obj) \
-    (KALDO_IS_EXACTLY(Cls, obj) ? KALDO_DATA(Cls, D, obj) : nullptr)
+#define KALDO_OWN_DATA(Cls, D, obj) (KALDO_IS_EXACTLY(Cls, obj) ? KALDO_DATA(Cls, D, obj) : nullptr)
 
 // A getter and a setter of one word of Cls's data that read or write it
 // directly for an instance of exactly Cls and call the method otherwise.
-#define KALDO_OWN_GETTER(name, Cls, D, field, method)              \
-    inline tevWord name(tevWord obj) {                              \
-        if (D *d = KALDO_OWN_DATA(Cls, D, obj)) return d->field;    \
-        return method(obj);                                          \
+#define KALDO_OWN_GETTER(name, Cls, D, field, method)            \
+    inline tevWord name(tevWord obj) {                           \
+        if (D *d = KALDO_OWN_DATA(Cls, D, obj)) return d->field; \
+        return method(obj);                                      \
     }
-#define KALDO_OWN_SETTER(name, Cls, D, field, method)              \
-    inline void name(tevWord obj, tevWord value) {                  \
-        if (D *d = KALDO_OWN_DATA(Cls, D, obj)) d->field = value;   \
-        else method(obj, value);                                     \
+#define KALDO_OWN_SETTER(name, Cls, D, field, method)             \
+    inline void name(tevWord obj, tevWord value) {                \
+        if (D *d = KALDO_OWN_DATA(Cls, D, obj)) d->field = value; \
+        else method(obj, value);                                  \
     }
 
 // ---- Own procedures -----------------------------------------------------
@@ -318,8 +309,7 @@ inline tevWord markedKind(tevWord cls, const tevWord *classData, uint32_t kind) 
 // procedure that the library's class OwnClassData runs: then the library
 // may do that procedure's work itself. A client subclass that overrides the
 // method has a table of its own and fails the test.
-template <const tevWord *IntroducerClassData, int Slot>
-inline bool runsOwn(tevWord obj, const tevWord *ownClassData) {
+template <const tevWord *IntroducerClassData, int Slot> inline bool runsOwn(tevWord obj, const tevWord *ownClassData) {
     if constexpr (!fastPaths) return false;
     tevWord own = tevLoadClassObject(ownClassData);  // may be being built elsewhere
     return own && procOf<IntroducerClassData, Slot>(obj) ==
@@ -327,8 +317,7 @@ inline bool runsOwn(tevWord obj, const tevWord *ownClassData) {
 }
 
 // Whether obj's class runs procedure p for method Slot of IntroducerClassData.
-template <const tevWord *IntroducerClassData, int Slot>
-inline bool runs(tevWord obj, tevProc p) {
+template <const tevWord *IntroducerClassData, int Slot> inline bool runs(tevWord obj, tevProc p) {
     if constexpr (!fastPaths) return false;
     return procOf<IntroducerClassData, Slot>(obj) == p;
 }
@@ -336,9 +325,9 @@ inline bool runs(tevWord obj, tevProc p) {
 // Method fn of Introducer on self, where fn is this file's procedure for
 // it: fn runs directly (and may be inlined) where self's class runs it,
 // otherwise the call goes through self's table and reaches any override.
-#define KALDO_SEND_OWN(Introducer, fn, self, ...)                                     \
+#define KALDO_SEND_OWN(Introducer, fn, self, ...)                                           \
     (kaldo::runs<Introducer##ClassData, KALDO_SLOT(Introducer, fn)>(self, kaldo::proc<&fn>) \
-         ? fn(self __VA_OPT__(, ) __VA_ARGS__)                                         \
+         ? fn(self __VA_OPT__(, ) __VA_ARGS__)                                              \
          : Introducer##_##fn(self __VA_OPT__(, ) __VA_ARGS__))
 
 // ---- Parent implementations --------------------------------------------
@@ -443,9 +432,7 @@ inline bool deferRelease(tevWord container, tevWord obj) {
 // (std::terminate), as a throwing destructor does.
 class DeferScope {
 public:
-    explicit DeferScope(tevWord container) : active_{container, activeWalks, nullptr, 0, 0} {
-        activeWalks = &active_;
-    }
+    explicit DeferScope(tevWord container) : active_{container, activeWalks, nullptr, 0, 0} { activeWalks = &active_; }
     ~DeferScope() {
         activeWalks = active_.outer;
         if (active_.deferred) [[unlikely]]
@@ -485,8 +472,7 @@ private:
 // done() first): a step that a client's code interrupts is put back. An
 // undo that adds a member needs the allocator: if that throws as well, the
 // program stops (std::terminate), as for any throw out of a cleanup.
-template <class F>
-class UndoOnThrow {
+template <class F> class UndoOnThrow {
 public:
     explicit UndoOnThrow(F undo) : undo_(undo) {}
     ~UndoOnThrow() {
@@ -531,18 +517,15 @@ private:
 
 constexpr bool isRoot(std::string_view parent) { return parent == "TEVObject"; }
 
-template <size_t N>
-constexpr const tevMethodDescription *first(const std::array<tevMethodDescription, N> &a) {
+template <size_t N> constexpr const tevMethodDescription *first(const std::array<tevMethodDescription, N> &a) {
     return N ? a.data() : nullptr;
 }
-template <size_t N>
-constexpr const tevOverrideDescription *first(const std::array<tevOverrideDescription, N> &a) {
+template <size_t N> constexpr const tevOverrideDescription *first(const std::array<tevOverrideDescription, N> &a) {
     return N ? a.data() : nullptr;
 }
 
 // Whether the methods hold each slot from 1 to N once.
-template <size_t N>
-consteval bool slotsOnce(const std::array<tevMethodDescription, N> &a) {
+template <size_t N> consteval bool slotsOnce(const std::array<tevMethodDescription, N> &a) {
     for (size_t slot = 1; slot <= N; ++slot) {
         size_t found = 0;
         for (const tevMethodDescription &m : a) found += static_cast<size_t>(m.slot) == slot;
@@ -594,28 +577,35 @@ inline bool builtNeeds(std::initializer_list<NewClassFn> needs) {
 // instance-data words the class introduces. The NewClass functions that
 // follow name the classes Cls's procedures make instances of, built before
 // Cls (kaldo::builtNeeds).
-#define KALDO_CLASS(Cls, Parent, DataWords, Methods, Overrides, ...)                           \
-    KALDO_EXPORT_TABLE(Cls##ClassData, 1 + (Methods).size())                                   \
-    KALDO_EXPORT_TABLE(Cls##CClassData, 2)                                                     \
-    static const tevClassDescription Cls##Description = {                                      \
-        4, #Cls, #Parent, KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR,                            \
-        static_cast<int32_t>((DataWords) * sizeof(tevWord)),                                   \
-        (DataWords) ? static_cast<int32_t>(sizeof(tevWord)) : 0,                               \
-        static_cast<int32_t>((Methods).size()), Cls##ClassData, Cls##CClassData,               \
-        static_cast<int32_t>((Methods).size()), kaldo::first(Methods),                         \
-        static_cast<int32_t>((Overrides).size()), kaldo::first(Overrides)};                    \
-    KALDO_EXPORT tevWord Cls##NewClass(int32_t major, int32_t minor) {                         \
-        if (tevWord built = tevLoadClassObject(Cls##ClassData)) [[likely]]                     \
-            return kaldo::builtClass(built, Cls##Description, major, minor);                   \
-        if constexpr (kaldo::isRoot(#Parent)) kaldo::pinLibrary(), TEVObjectNewClass(1, 4);   \
-        else Parent##NewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR);                       \
-        if (!kaldo::builtNeeds({__VA_ARGS__})) return 0;                                        \
-        static_assert(kaldo::classRow(#Cls).words == (DataWords), "classes.tab's words");     \
-        static_assert(kaldo::classRow(#Cls).methods == (Methods).size(), "classes.tab's methods"); \
-        static_assert(kaldo::slotsOnce(Methods), "each slot of the header once");             \
-        tevWord cls = kaldo::checkedLayout(tevBuildClass(1, &Cls##Description, major, minor),  \
-                                           kaldo::dataOffset(#Cls), #Cls);                     \
-        return kaldo::markedKind(cls, Cls##ClassData, kaldo::classKind(#Cls));                \
+#define KALDO_CLASS(Cls, Parent, DataWords, Methods, Overrides, ...)                                                \
+    KALDO_EXPORT_TABLE(Cls##ClassData, 1 + (Methods).size())                                                        \
+    KALDO_EXPORT_TABLE(Cls##CClassData, 2)                                                                          \
+    static const tevClassDescription Cls##Description = {4,                                                         \
+                                                         #Cls,                                                      \
+                                                         #Parent,                                                   \
+                                                         KALDO_VERSION_MAJOR,                                       \
+                                                         KALDO_VERSION_MINOR,                                       \
+                                                         static_cast<int32_t>((DataWords) * sizeof(tevWord)),       \
+                                                         (DataWords) ? static_cast<int32_t>(sizeof(tevWord)) : 0,   \
+                                                         static_cast<int32_t>((Methods).size()),                    \
+                                                         Cls##ClassData,                                            \
+                                                         Cls##CClassData,                                           \
+                                                         static_cast<int32_t>((Methods).size()),                    \
+                                                         kaldo::first(Methods),                                     \
+                                                         static_cast<int32_t>((Overrides).size()),                  \
+                                                         kaldo::first(Overrides)};                                  \
+    KALDO_EXPORT tevWord Cls##NewClass(int32_t major, int32_t minor) {                                              \
+        if (tevWord built = tevLoadClassObject(Cls##ClassData)) [[likely]]                                          \
+            return kaldo::builtClass(built, Cls##Description, major, minor);                                        \
+        if constexpr (kaldo::isRoot(#Parent)) kaldo::pinLibrary(), TEVObjectNewClass(1, 4);                         \
+        else Parent##NewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR);                                            \
+        if (!kaldo::builtNeeds({__VA_ARGS__})) return 0;                                                            \
+        static_assert(kaldo::classRow(#Cls).words == (DataWords), "classes.tab's words");                           \
+        static_assert(kaldo::classRow(#Cls).methods == (Methods).size(), "classes.tab's methods");                  \
+        static_assert(kaldo::slotsOnce(Methods), "each slot of the header once");                                   \
+        tevWord cls =                                                                                               \
+            kaldo::checkedLayout(tevBuildClass(1, &Cls##Description, major, minor), kaldo::dataOffset(#Cls), #Cls); \
+        return kaldo::markedKind(cls, Cls##ClassData, kaldo::classKind(#Cls));                                      \
     }
 
 // The instance data of class Cls in its procedure's receiver self, as D.

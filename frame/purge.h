@@ -39,8 +39,8 @@ class PurgeRecord {
 public:
     struct Row {
         enum State : int32_t { Untested, Kept, Selected, Released };
-        tevWord obj;     // 0: a free row
-        int32_t filed;   // its places counted at the start, less those the purge took out
+        tevWord obj;    // 0: a free row
+        int32_t filed;  // its places counted at the start, less those the purge took out
         State state;
     };
 
@@ -107,16 +107,14 @@ public:
     // means (a callback's) is not the purge's: then the member stays filed
     // for the record and is not released here. The row is found again
     // after the removal, whose callbacks may have grown the table.
-    template <class Remove>
-    void takeOut(Row &r, Remove remove) {
+    template <class Remove> void takeOut(Row &r, Remove remove) {
         tevWord obj = r.obj;
         if (remove() == obj) --find(obj)->filed;
     }
 
     // The container under purge and how the purge takes out one of its
     // places (as for sweep), for forget; removeAt outlives the record.
-    template <class RemoveAt>
-    void purging(tevWord container, RemoveAt &removeAt) {
+    template <class RemoveAt> void purging(tevWord container, RemoveAt &removeAt) {
         container_ = container;
         remover_ = &removeAt;
         removeAt_ = [](void *f, Row &r, tevWord token) { (*static_cast<RemoveAt *>(f))(r, token); };
@@ -126,13 +124,11 @@ public:
     // that holds a selected member with a row (one the test passed first,
     // or filed, or one past a member 0). Under the scope a place that a
     // removal's callback takes out stays, dead, to step from.
-    template <class RemoveAt>
-    void sweep(tevWord container, RemoveAt removeAt) {
+    template <class RemoveAt> void sweep(tevWord container, RemoveAt removeAt) {
         if (!count_) return;
         DeferScope scope(container);
         for (tevWord t = kupContainer_doNext(container, 0); t; t = kupContainer_doNext(container, t))
-            if (Row *r = find(kupContainer_tokenValue(container, t)); r && r->state == Row::Selected)
-                removeAt(*r, t);
+            if (Row *r = find(kupContainer_tokenValue(container, t)); r && r->state == Row::Selected) removeAt(*r, t);
     }
 
     // Releases each selected object once, in the order of selection: one

@@ -49,14 +49,12 @@
 namespace {
 
 // Size 0 asks for a block of 1, so that no answer is null.
-template <void *(*Alloc)(size_t)>
-void *allocOrAbort(size_t bytes) {
+template <void *(*Alloc)(size_t)> void *allocOrAbort(size_t bytes) {
     void *p = Alloc(bytes ? bytes : 1);
     if (!p) tev::outOfMemory(bytes);
     return p;
 }
-template <void *(*Realloc)(void *, size_t)>
-void *reallocOrAbort(void *block, size_t bytes) {
+template <void *(*Realloc)(void *, size_t)> void *reallocOrAbort(void *block, size_t bytes) {
     void *p = Realloc(block, bytes ? bytes : 1);
     if (!p) tev::outOfMemory(bytes);
     return p;
@@ -141,7 +139,8 @@ namespace {
     tevMemRealloc = mallocRealloc;
     tevMemFree = tev::defaultFree = mallocFree;
 #else
-    if (askedMimalloc) std::fprintf(stderr, "tev: KALDO_ALLOCATOR=mimalloc: this libtev has no mimalloc; it uses malloc\n");
+    if (askedMimalloc)
+        std::fprintf(stderr, "tev: KALDO_ALLOCATOR=mimalloc: this libtev has no mimalloc; it uses malloc\n");
 #endif
 }
 
@@ -213,7 +212,7 @@ constexpr size_t keptWords = 16;    // 128 bytes on x86-64, 64 on i386
 constexpr uint32_t keptDepth = 32;  // per size and thread
 
 struct Kept : tev::ThreadRecord {  // ends in handBack
-    void *top[keptWords + 1];  // by size in words; a kept block's word 0 is the next
+    void *top[keptWords + 1];      // by size in words; a kept block's word 0 is the next
     uint32_t count[keptWords + 1];
 };
 // Each thread's, made at its first kept release. Only a pointer is static
@@ -273,7 +272,8 @@ void *tev::instanceBlock(size_t words) {
 void tev::releaseBlock(void *block, size_t words) {
     if (words <= keptWords && defaults()) {
         Kept *k = kept;
-        if (!k) [[unlikely]] k = makeKept();
+        if (!k) [[unlikely]]
+            k = makeKept();
         if (k->count[words] < keptDepth) {
             *static_cast<void **>(block) = k->top[words];
             k->top[words] = block;

@@ -55,10 +55,11 @@ const char *methodName(const ClassRec *c, size_t i) {
 }
 
 // The class a released instance had (holdBack keeps it in word 1).
-const ClassRec *formerClass(tevWord obj) { return reinterpret_cast<const ClassRec *>(reinterpret_cast<tevWord *>(obj)[1]); }
+const ClassRec *formerClass(tevWord obj) {
+    return reinterpret_cast<const ClassRec *>(reinterpret_cast<tevWord *>(obj)[1]);
+}
 
-template <size_t I>
-tevWord releasedProc(tevWord self, tevWord, tevWord, tevWord) {
+template <size_t I> tevWord releasedProc(tevWord self, tevWord, tevWord, tevWord) {
     const ClassRec *c = formerClass(self);
     const char *cls = c->name;
     const char *name = methodName(c, I);
@@ -67,8 +68,7 @@ tevWord releasedProc(tevWord self, tevWord, tevWord, tevWord) {
         name = in ? methodName(in, I) : nullptr;
     }
     if (I == tev::freeIndex)
-        std::fprintf(stderr, "tev: %s::tevFree: object 0x%lx released twice\n", cls,
-                     static_cast<unsigned long>(self));
+        std::fprintf(stderr, "tev: %s::tevFree: object 0x%lx released twice\n", cls, static_cast<unsigned long>(self));
     else if (name)
         std::fprintf(stderr, "tev: %s::%s: method called on a released object 0x%lx\n", cls, name,
                      static_cast<unsigned long>(self));
@@ -87,12 +87,10 @@ struct ReleasedTable {
 };
 static_assert(offsetof(ReleasedTable, proc) == offsetof(tev::MethodTable, proc));
 
-template <size_t... I>
-constexpr ReleasedTable makeReleasedTable(std::index_sequence<I...>) {
+template <size_t... I> constexpr ReleasedTable makeReleasedTable(std::index_sequence<I...>) {
     return {nullptr, TEV_MAX_METHODS, 0, {&releasedProc<I>...}};
 }
-constinit const ReleasedTable releasedTable =
-    makeReleasedTable(std::make_index_sequence<TEV_MAX_METHODS>{});
+constinit const ReleasedTable releasedTable = makeReleasedTable(std::make_index_sequence<TEV_MAX_METHODS>{});
 
 // ---- Quarantines ----------------------------------------------------------
 
@@ -202,7 +200,8 @@ void holdBack(tevWord obj) {
         return;
     }
     Quarantine *q = quarantine;
-    if (!q) [[unlikely]] q = makeQuarantine();
+    if (!q) [[unlikely]]
+        q = makeQuarantine();
     if (q == &none) holdEnded(w);
     else hold(q, w);
 }

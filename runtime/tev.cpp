@@ -118,8 +118,7 @@ std::atomic<NameIndex *> registry{nullptr};
 
 uint32_t hashName(const char *name) {  // FNV-1a
     uint32_t h = 2166136261u;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p)
-        h = (h ^ *p) * 16777619u;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p) h = (h ^ *p) * 16777619u;
     return h;
 }
 
@@ -147,8 +146,8 @@ NameIndex *registryWithRoom() {
     NameIndex *index = registry.load(std::memory_order_relaxed);
     if (index && 2 * (index->used + 1) <= index->mask + 1) return index;
     uint32_t slots = index ? 2 * (index->mask + 1) : 64;
-    auto *grown = static_cast<NameIndex *>(
-        tev::memAlloc(sizeof(NameIndex) + sizeof(std::atomic<ClassRec *>) * (slots - 1)));
+    auto *grown =
+        static_cast<NameIndex *>(tev::memAlloc(sizeof(NameIndex) + sizeof(std::atomic<ClassRec *>) * (slots - 1)));
     grown->replaced = index;
     grown->mask = slots - 1;
     grown->used = 0;
@@ -180,13 +179,11 @@ ClassRec *findPublished(const char *name) {
 
 // ---- Entries and accessors ---------------------------------------------
 
-template <size_t K>
-void *accessorStub(tevWord obj) {
+template <size_t K> void *accessorStub(tevWord obj) {
     return obj == 0 ? nullptr : reinterpret_cast<void *>(obj + K * sizeof(tevWord));
 }
 
-template <size_t... K>
-constexpr std::array<tevDataAccessor, sizeof...(K)> makeAccessors(std::index_sequence<K...>) {
+template <size_t... K> constexpr std::array<tevDataAccessor, sizeof...(K)> makeAccessors(std::index_sequence<K...>) {
     return {&accessorStub<K>...};
 }
 
@@ -241,8 +238,7 @@ tevWord answerNothing(tevWord, tevWord, tevWord, tevWord);  // a hole's procedur
 
 // The checked build stops at an entry of a class outside the receiver's
 // chain, which would call a hole or read past the receiver's table.
-template <size_t I>
-tevWord entryStub(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
+template <size_t I> tevWord entryStub(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     if (self == 0) return 0;
     const MethodTable *t = tableOf(self);
 #if KALDO_CHECKED
@@ -251,8 +247,7 @@ tevWord entryStub(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     return t->proc[I](self, a1, a2, a3);
 }
 
-template <size_t... I>
-constexpr std::array<tevProc, sizeof...(I)> makeEntries(std::index_sequence<I...>) {
+template <size_t... I> constexpr std::array<tevProc, sizeof...(I)> makeEntries(std::index_sequence<I...>) {
     return {&entryStub<I>...};
 }
 
@@ -363,8 +358,8 @@ ClassRec *makeRecord(const tevClassDescription *d, ClassRec *parent) {
         const tevMethodDescription &m = d->methods[i];
         chars += std::strlen(m.name) + 1 + (m.descriptor ? std::strlen(m.descriptor) + 1 : 0);
     }
-    auto *block = static_cast<char *>(tev::memAlloc(sizeof(ClassRec) + sizeof(ClassRec *) * (depth + 1) +
-                                                  sizeof(tev::MethodRec) * slots + chars));
+    auto *block = static_cast<char *>(
+        tev::memAlloc(sizeof(ClassRec) + sizeof(ClassRec *) * (depth + 1) + sizeof(tev::MethodRec) * slots + chars));
     auto *c = reinterpret_cast<ClassRec *>(block);
     auto **ancestors = reinterpret_cast<ClassRec **>(c + 1);
     auto *methods = reinterpret_cast<tev::MethodRec *>(ancestors + depth + 1);
@@ -445,8 +440,8 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     // The parent's indices (all below first), holes for the classes built
     // since, then the class's own slots.
     uint32_t count = slots ? first + slots : inherited;
-    auto *table = static_cast<MethodTable *>(
-        tev::memAlloc(sizeof(MethodTable) + sizeof(tevProc) * (count ? count : 1)));
+    auto *table =
+        static_cast<MethodTable *>(tev::memAlloc(sizeof(MethodTable) + sizeof(tevProc) * (count ? count : 1)));
     made.table = table;
     table->count = count;
     table->kind = 0;
@@ -471,8 +466,7 @@ ClassRec *build(const tevClassDescription *d, ClassRec *parent) {
     table->owner = c;
     nextIndex = first + slots;
 
-    for (uint32_t s = 1; s <= slots; ++s)
-        d->classData[s] = entryAt(first + s - 1);
+    for (uint32_t s = 1; s <= slots; ++s) d->classData[s] = entryAt(first + s - 1);
     d->cclassData[0] = parent ? word(parent->table) : 0;
     d->cclassData[1] = word(reinterpret_cast<const void *>(accessors[offset / sizeof(tevWord)]));
     return c;
@@ -529,11 +523,10 @@ TEV_DATA tevWord TEVClassCClassData[2] = {};
 namespace {
 
 const tevClassDescription objectDescription = {
-    4, "TEVObject", nullptr, 1, 4, 0, 0, 3, TEVObjectClassData, TEVObjectCClassData,
-    3, objectMethods, 0, nullptr};
+    4, "TEVObject", nullptr, 1, 4, 0, 0, 3, TEVObjectClassData, TEVObjectCClassData, 3, objectMethods, 0, nullptr};
 const tevClassDescription classDescription = {
-    4, "TEVClass", "TEVObject", 1, 4, 0, 0, 1, TEVClassClassData, TEVClassCClassData,
-    1, classMethods, 1, classOverrides};
+    4, "TEVClass",    "TEVObject", 1, 4, 0, 0, 1, TEVClassClassData, TEVClassCClassData, 1, classMethods,
+    1, classOverrides};
 
 }  // namespace
 
@@ -565,8 +558,7 @@ namespace {
 // judged by the version it was built as.
 tevWord existingClass(const ClassRec *existing, const tevClassDescription *d, int32_t major, int32_t minor) {
     bool same = existing->classData == d->classData;
-    return same && versionPasses(existing->majorVersion, existing->minorVersion, major, minor) ? word(existing)
-                                                                                               : 0;
+    return same && versionPasses(existing->majorVersion, existing->minorVersion, major, minor) ? word(existing) : 0;
 }
 
 }  // namespace
@@ -615,9 +607,7 @@ const ClassRec *tev::introducerOf(size_t i) {
 
 TEV_API tevWord tevClassOf(tevWord obj) { return obj ? word(tableOf(obj)->owner) : 0; }
 
-TEV_API tevWord tevAcquireClassObject(const tevWord *classData) {
-    return __atomic_load_n(classData, __ATOMIC_ACQUIRE);
-}
+TEV_API tevWord tevAcquireClassObject(const tevWord *classData) { return __atomic_load_n(classData, __ATOMIC_ACQUIRE); }
 
 TEV_API tevWord tevClassFind(const char *name) {
     ClassRec *c = name ? findPublished(name) : nullptr;
@@ -626,9 +616,7 @@ TEV_API tevWord tevClassFind(const char *name) {
 
 TEV_API const char *tevClassName(tevWord cls) { return cls ? recOf(cls)->name : nullptr; }
 
-TEV_API tevWord tevClassParent(tevWord cls) {
-    return cls && recOf(cls)->parent ? word(recOf(cls)->parent) : 0;
-}
+TEV_API tevWord tevClassParent(tevWord cls) { return cls && recOf(cls)->parent ? word(recOf(cls)->parent) : 0; }
 
 // Constant time: cls is obj's class, or an ancestor when it stands at its
 // own depth among the ancestors of obj's class. An object that is no class
@@ -647,9 +635,7 @@ TEV_API int32_t tevIsA(tevWord obj, tevWord cls) {
 
 TEV_API size_t tevClassInstanceSize(tevWord cls) { return cls ? recOf(cls)->instanceSize : 0; }
 
-TEV_API int32_t tevClassMethodCount(tevWord cls) {
-    return cls ? static_cast<int32_t>(recOf(cls)->methodCount) : 0;
-}
+TEV_API int32_t tevClassMethodCount(tevWord cls) { return cls ? static_cast<int32_t>(recOf(cls)->methodCount) : 0; }
 
 TEV_API int32_t tevClassMethod(tevWord cls, int32_t slot, const char **name, const char **descriptor) {
     const tev::MethodRec *m = cls ? slotOf(recOf(cls), slot) : nullptr;

@@ -63,35 +63,35 @@ inline void setKind(MethodTable *t, uint32_t kind) { __atomic_store_n(&t->kind, 
 // What the runtime keeps of one introduced slot (copied from the class
 // description at the build: the description need not outlive the build).
 struct MethodRec {
-    const char *name;          // nullptr: the class has no method in this slot
+    const char *name;  // nullptr: the class has no method in this slot
     const char *descriptor;
-    const tevMethodInfo *info; // &infoCopy, or nullptr
+    const tevMethodInfo *info;  // &infoCopy, or nullptr
     tevMethodInfo infoCopy;
 };
 
 struct ClassRec {
-    MethodTable *header;   // the class object is a TEVClass instance
-    const char *name;      // the runtime's copy
+    MethodTable *header;  // the class object is a TEVClass instance
+    const char *name;     // the runtime's copy
     ClassRec *parent;
     MethodTable *table;
-    uint32_t firstIndex;   // table index of this class's slot 1
+    uint32_t firstIndex;  // table index of this class's slot 1
     // Decided when the class is built: its table holds the root's own
     // tevInit / tevUninit, which do nothing, so making and releasing an
     // instance may skip the call. Any other procedure there is called.
     bool rootInit;
     bool rootUninit;
-    bool rootFree;  // the root's tevFree: tevUninit, then the block back
-    size_t dataOffset;     // bytes from the object's start to its data
-    size_t instanceSize;   // bytes of a whole instance
-    const tevWord *classData;  // the class's exported table: a repeated build names it
-    uint32_t methodCount;      // slots the class introduces (maxMethods)
-    const MethodRec *methods;  // [methodCount], slot s at methods[s - 1]
-    uint32_t depth;            // 0 for TEVObject
+    bool rootFree;               // the root's tevFree: tevUninit, then the block back
+    size_t dataOffset;           // bytes from the object's start to its data
+    size_t instanceSize;         // bytes of a whole instance
+    const tevWord *classData;    // the class's exported table: a repeated build names it
+    uint32_t methodCount;        // slots the class introduces (maxMethods)
+    const MethodRec *methods;    // [methodCount], slot s at methods[s - 1]
+    uint32_t depth;              // 0 for TEVObject
     ClassRec *const *ancestors;  // [depth + 1]: the ancestor at each depth, this last
-    uint32_t nameHash;         // of name: the registry's key (tev.cpp)
-    int32_t majorVersion;      // the description's it was built from: a
-    int32_t minorVersion;      // repeated build is judged by these
-    bool published;            // ClassData[0] names it (atomic access; tev.cpp)
+    uint32_t nameHash;           // of name: the registry's key (tev.cpp)
+    int32_t majorVersion;        // the description's it was built from: a
+    int32_t minorVersion;        // repeated build is judged by these
+    bool published;              // ClassData[0] names it (atomic access; tev.cpp)
 };
 
 // TEVObject is built first: its slots tevInit, tevUninit and tevFree take
@@ -151,9 +151,7 @@ bool atThreadEnd(ThreadRecord *record);
 // allocator, which must see every block come back.
 constexpr size_t hiddenBytes = sizeof(tevWord);
 inline bool isReleased(tevWord obj) { return tableOf(obj)->owner == nullptr; }
-inline tevWord &tagOf(tevWord obj) {
-    return *reinterpret_cast<tevWord *>(obj + tableOf(obj)->owner->instanceSize);
-}
+inline tevWord &tagOf(tevWord obj) { return *reinterpret_cast<tevWord *>(obj + tableOf(obj)->owner->instanceSize); }
 // Poisons the released instance and holds it back (tevFree's last step).
 void holdBack(tevWord obj);
 // Whether the method at table index i belongs to the chain of t's class,
@@ -214,9 +212,7 @@ inline tevWord initInstance(const ClassRec *c, void *block) {
     }
     return obj;
 }
-inline tevWord makeInstance(const ClassRec *c) {
-    return initInstance(c, memAlloc(instanceWords(c) * sizeof(tevWord)));
-}
+inline tevWord makeInstance(const ClassRec *c) { return initInstance(c, memAlloc(instanceWords(c) * sizeof(tevWord))); }
 
 // The most derived tevUninit of obj, not 0, straight through its table,
 // unless that is the root's.

@@ -86,7 +86,7 @@ int32_t seqFindIndex(tevWord self, tevWord obj) { return indexOf(data(self), obj
 
 tevWord seqCopy(tevWord self) {
     const ArrayData *d = data(self);
-    kaldo::Temporary copy(KALDO_NEW(Array));  // released if the allocator throws
+    kaldo::Temporary copy(KALDO_NEW(Array));   // released if the allocator throws
     Array_seqAlloc(copy.get(), d->slotCount);  // refused without slots: the copy has none
     for (int32_t i = 0; i < d->slotCount; ++i) Array_seqPut(copy.get(), d->slots[i], i);
     return copy.hand();
@@ -196,8 +196,7 @@ tevWord doPrevious(tevWord self, tevWord token) {
 // The four removals: empty the slot (releasing its member when Release),
 // then answer the neighbour that Step gives. The slot stays, so its token
 // stays valid.
-template <bool Release, tevWord (*Step)(tevWord, tevWord)>
-tevWord takeOut(tevWord self, tevWord token) {
+template <bool Release, tevWord (*Step)(tevWord, tevWord)> tevWord takeOut(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(Step == kupContainer_doNext, Release), token);
     if (token == 0) return Step(self, 0);
     tevWord *slot = slotOf(data(self), token);

@@ -13,7 +13,8 @@ struct ArrayData {
     LongWord slotCount;  // never negative
 };
 // Clients read it inline (layout.h): the same words at the same place.
-static_assert(sizeof(ArrayData) == sizeof(kaldoArrayData) && offsetof(ArrayData, slots) == offsetof(kaldoArrayData, slots) &&
+static_assert(sizeof(ArrayData) == sizeof(kaldoArrayData) &&
+              offsetof(ArrayData, slots) == offsetof(kaldoArrayData, slots) &&
               offsetof(ArrayData, slotCount) == offsetof(kaldoArrayData, slotCount) &&
               dataOffset("Array") == KALDO_ARRAY_DATA_OFFSET);
 
@@ -27,8 +28,7 @@ inline tevWord *slotOf(const ArrayData *d, tevWord token) {
     tevWord base = tokenOf(d->slots);
     if (!base || token < base) return nullptr;
     tevWord offset = token - base;
-    if (offset % sizeof(tevWord) || offset / sizeof(tevWord) >= static_cast<tevWord>(d->slotCount))
-        return nullptr;
+    if (offset % sizeof(tevWord) || offset / sizeof(tevWord) >= static_cast<tevWord>(d->slotCount)) return nullptr;
     return d->slots + offset / sizeof(tevWord);
 }
 

@@ -56,7 +56,8 @@ const char *badKey(tevWord self, tevWord key) {
 // dictionary: two dictionaries may exchange their tables (_set_a,
 // _set_hashTableSize), and each then walks the entries of the other's.
 const char *badToken(tevWord self, tevWord token) {
-    return kaldo::checked::notOwned(kaldo::dict::data(self)->a, token, "token 0x%lx is not an entry of this dictionary");
+    return kaldo::checked::notOwned(kaldo::dict::data(self)->a, token,
+                                    "token 0x%lx is not an entry of this dictionary");
 }
 #endif
 
@@ -231,8 +232,7 @@ void dictClear(tevWord self) {
     if (!kaldo::runs<DictionaryClassData, KALDO_SLOT(Dictionary, dictRemoveAny)>(self, kaldo::proc<&dictRemoveAny>) ||
         !kaldo::runs<DictionaryClassData, KALDO_SLOT(Dictionary, dictRemove)>(self, kaldo::proc<&dictRemove>) ||
         !kaldo::runs<DictionaryClassData, KALDO_SLOT(Dictionary, dictFind)>(self, kaldo::proc<&dictFind>)) {
-        while (Dictionary_dictRemoveAny(self)) {
-        }
+        while (Dictionary_dictRemoveAny(self)) {}
         return;
     }
     for (int32_t from = 0;;) {

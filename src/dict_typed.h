@@ -35,8 +35,7 @@ enum class Met { Found, Absent, Other };
 
 // Searches by value from the word *link; when Found, link is the word that
 // holds the entry found (the bucket or the previous entry's next).
-template <class Value>
-[[gnu::always_inline]] inline Met searchPlain(tevWord *&link, const Value &v) {
+template <class Value> [[gnu::always_inline]] inline Met searchPlain(tevWord *&link, const Value &v) {
     if constexpr (!fastPaths) return Met::Other;
     tevWord e = *link;
     if (!e) return Met::Absent;
@@ -72,8 +71,7 @@ struct Answer {
 
 // dictFind of a key with value v, by value only: not answered, having read
 // only, when the chain holds an entry of another kind before the one found.
-template <class Value>
-inline Answer findByValue(const DictData *d, const Value &v) {
+template <class Value> inline Answer findByValue(const DictData *d, const Value &v) {
     tevWord *link;
     Met m = searchTable(d, v, link);
     return {m == Met::Found ? KALDO_DATA(dictObject, EntryData, *link)->object : 0, m != Met::Other};
@@ -87,8 +85,7 @@ tevWord takeOut(tevWord self, tevWord *link);
 // dictRemove of a key with value v, by value only, for a receiver that runs
 // Dictionary's dictFind: its search and dictRemove's own find the same
 // entry, so one search does. Not answered, having read only, as findByValue.
-template <class Value>
-inline Answer removeByValue(tevWord self, const Value &v) {
+template <class Value> inline Answer removeByValue(tevWord self, const Value &v) {
     tevWord *link;
     Met m = searchTable(data(self), v, link);
     if (m != Met::Found) return {0, m == Met::Absent};
@@ -107,12 +104,10 @@ inline bool runsOwnLookup(tevWord dict, bool removes) {
 // client could override would see it: the receiver runs those procedures
 // and the search meets only entries that are exactly dictObject with keys
 // of v's class. Otherwise not answered, having called and changed nothing.
-template <class Value>
-inline Answer find(tevWord self, Value v) {
+template <class Value> inline Answer find(tevWord self, Value v) {
     return runsOwnLookup(self, false) ? findByValue(data(self), v) : Answer{0, false};
 }
-template <class Value>
-inline Answer remove(tevWord self, Value v) {
+template <class Value> inline Answer remove(tevWord self, Value v) {
     return runsOwnLookup(self, true) ? removeByValue(self, v) : Answer{0, false};
 }
 
@@ -152,16 +147,14 @@ struct LookupKey {
         KALDO_DATA(dictKeyChar, KeyCharData, key)->charKey = const_cast<char *>(value);
         return key;
     }
-    template <class V>
-    static void release(tevWord key, bool borrowed) {
+    template <class V> static void release(tevWord key, bool borrowed) {
         if constexpr (std::is_pointer_v<V>)
             if (borrowed) KALDO_DATA(dictKeyChar, KeyCharData, key)->charKey = nullptr;
         TEVObject_tevFree(key);
     }
 };
 
-template <class V, tevWord (*MakeKey)(V)>
-struct Ops {
+template <class V, tevWord (*MakeKey)(V)> struct Ops {
     using Value = std::conditional_t<std::is_pointer_v<V>, keys::CharValue, keys::IntValue>;
 
     static tevWord add(tevWord self, V value, tevWord obj) {
@@ -199,8 +192,7 @@ using IntKeyed = Ops<int32_t, dictKeyIntNew>;
 
 // The key string of the entry at which iter stands; Method names the
 // procedure in the checked build's report.
-template <const char *Method>
-inline const char *keyAt([[maybe_unused]] tevWord self, tevWord iter) {
+template <const char *Method> inline const char *keyAt([[maybe_unused]] tevWord self, tevWord iter) {
     KALDO_CHECK(kaldo::checked::released(iter), self, Method, iter);
     // Either class may be unbuilt yet, or being built by another thread.
     tevWord entry = tevIsA(iter, tevLoadClassObject(IteratorClassData)) ? Iterator_getState(iter) : 0;

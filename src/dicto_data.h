@@ -9,8 +9,8 @@
 namespace kaldo {
 
 struct EntryData {
-    tevWord object;     // not owned
-    tevWord key;        // released by the dictionary, never by the entry
+    tevWord object;  // not owned
+    tevWord key;     // released by the dictionary, never by the entry
     tevWord nextEntry;
 };
 
@@ -41,9 +41,7 @@ inline void markDead(tevWord e) {
 
 // dictObject's dictMatch: a call on key 0 would answer 0, "equal", so a
 // missing key matches nothing.
-inline bool storedKeyMatches(tevWord stored, tevWord key) {
-    return key && stored && keys::equal(key, stored);
-}
+inline bool storedKeyMatches(tevWord stored, tevWord key) { return key && stored && keys::equal(key, stored); }
 inline bool matches(tevWord e, tevWord key) {
     if (EntryData *d = KALDO_OWN_DATA(dictObject, EntryData, e)) return storedKeyMatches(d->key, key);
     return dictObject_dictMatch(e, key) != 0;

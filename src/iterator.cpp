@@ -21,15 +21,13 @@ IteratorData *data(tevWord self) { return KALDO_DATA(Iterator, IteratorData, sel
 // Whether container runs OwnClassData's own procedures for the step of
 // method MoveSlot of kupContainer and for tokenValue (a subclass of Array
 // or List that keeps them).
-template <int MoveSlot>
-bool stepsAsOwn(tevWord container, const tevWord *ownClassData) {
+template <int MoveSlot> bool stepsAsOwn(tevWord container, const tevWord *ownClassData) {
     return kaldo::runsOwn<kupContainerClassData, MoveSlot>(container, ownClassData) &&
            kaldo::runsOwn<kupContainerClassData, KALDO_SLOT(kupContainer, tokenValue)>(container, ownClassData);
 }
 
 // Array's and List's own doNext or doPrevious then tokenValue, done here.
-template <bool Forward>
-tevWord arrayStep(IteratorData *d, tevWord container) {
+template <bool Forward> tevWord arrayStep(IteratorData *d, tevWord container) {
     const auto *a = KALDO_DATA(Array, kaldo::ArrayData, container);
     tevWord t = Forward ? kaldo::array::next(a, d->currentToken) : kaldo::array::previous(a, d->currentToken);
     d->currentToken = t;
@@ -38,13 +36,11 @@ tevWord arrayStep(IteratorData *d, tevWord container) {
 // The steps out of line take only the Iterator, whose container they read
 // again, so that the inline step keeps no register for either until it
 // jumps to them (i386 has few).
-template <bool Forward>
-[[gnu::noinline]] tevWord arrayStepOut(tevWord self) {
+template <bool Forward> [[gnu::noinline]] tevWord arrayStepOut(tevWord self) {
     IteratorData *d = data(self);
     return arrayStep<Forward>(d, d->container);
 }
-template <bool Forward>
-[[gnu::noinline]] tevWord listStep(tevWord self) {
+template <bool Forward> [[gnu::noinline]] tevWord listStep(tevWord self) {
     IteratorData *d = data(self);
     const auto *l = KALDO_DATA(List, kaldo::ListData, d->container);
     tevWord t = Forward ? kaldo::list::next(l, d->currentToken) : kaldo::list::previous(l, d->currentToken);
@@ -69,8 +65,8 @@ inline tevWord arrayNext(tevWord self, tevWord container) {
     // every slot (no vector reaches the end of the address space, so the
     // sum does not wrap).
     tevWord token = d->currentToken;
-    if (token % word == 0 &&
-        (token - kaldo::array::tokenOf(a->slots)) / word + 1 < static_cast<tevWord>(a->slotCount)) [[likely]] {
+    if (token % word == 0 && (token - kaldo::array::tokenOf(a->slots)) / word + 1 < static_cast<tevWord>(a->slotCount))
+        [[likely]] {
         __asm__("" ::: "memory");
         tevWord t = d->currentToken + word;
         d->currentToken = t;
@@ -85,7 +81,8 @@ inline tevWord arrayNext(tevWord self, tevWord container) {
 #else
 inline
 #endif
-tevWord listNext(tevWord self) {
+tevWord
+listNext(tevWord self) {
     IteratorData *d = data(self);
     constexpr uint32_t link = kaldo::classKind("contLink");
     tevWord from = d->currentToken;
@@ -122,15 +119,15 @@ template <tevWord (*Move)(tevWord, tevWord), int MoveSlot>
 // answer its value. The walk of an exactly-Array or exactly-List container
 // (the common case) is decided by its table's kind and runs
 // without a call.
-template <tevWord (*Move)(tevWord, tevWord), int MoveSlot = 0>
-tevWord step(tevWord self) {
+template <tevWord (*Move)(tevWord, tevWord), int MoveSlot = 0> tevWord step(tevWord self) {
     IteratorData *d = data(self);
     tevWord c = d->container;
     if constexpr (MoveSlot != 0 && kaldo::fastPaths) {
         constexpr bool forward = MoveSlot == 6;
         if (c) {
             uint32_t kind = kaldo::kindOf(c);
-            if (kind == kaldo::classKind("Array")) [[likely]] return forward ? arrayNext(self, c) : arrayStep<false>(d, c);
+            if (kind == kaldo::classKind("Array")) [[likely]]
+                return forward ? arrayNext(self, c) : arrayStep<false>(d, c);
             if (kind == kaldo::classKind("List")) return forward ? listNext(self) : listStep<false>(self);
         }
     }

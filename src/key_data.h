@@ -25,9 +25,7 @@ struct KeyIntData {
 namespace keys {
 
 // A key without a string reads as the empty one.
-inline const unsigned char *bytes(const char *s) {
-    return reinterpret_cast<const unsigned char *>(s ? s : "");
-}
+inline const unsigned char *bytes(const char *s) { return reinterpret_cast<const unsigned char *>(s ? s : ""); }
 
 // dictKeyChar's comparison of two strings.
 inline int32_t compareChars(const char *x, const char *y) {
@@ -69,8 +67,7 @@ struct CharValue {
 
 // f(the value of key) when key is exactly dictKeyInt or dictKeyChar, with
 // f answering whether it settled the question; false for any other key.
-template <class F>
-inline bool withValue(tevWord key, F f) {
+template <class F> inline bool withValue(tevWord key, F f) {
     if (const KeyIntData *k = IntValue::of(key)) return f(IntValue::in(*k));
     if (const KeyCharData *k = CharValue::of(key)) return f(CharValue::in(*k));
     return false;

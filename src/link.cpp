@@ -14,9 +14,7 @@ LinkData *data(tevWord self) { return KALDO_DATA(contLink, LinkData, self); }
 void setCurrent(tevWord self, tevWord obj) { data(self)->current = obj; }
 void setPrevious(tevWord self, tevWord link) { data(self)->previous = link; }
 void setNext(tevWord self, tevWord link) { data(self)->next = link; }
-void setLink(tevWord self, tevWord previous, tevWord next, tevWord obj) {
-    *data(self) = LinkData{obj, previous, next};
-}
+void setLink(tevWord self, tevWord previous, tevWord next, tevWord obj) { *data(self) = LinkData{obj, previous, next}; }
 tevWord getCurrent(tevWord self) { return data(self)->current; }
 tevWord getPrevious(tevWord self) { return data(self)->previous; }
 tevWord getNext(tevWord self) { return data(self)->next; }

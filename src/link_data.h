@@ -14,7 +14,8 @@ struct LinkData {
     tevWord next;
 };
 // Clients read it inline (layout.h): the same words at the same place.
-static_assert(sizeof(LinkData) == sizeof(kaldoLinkData) && offsetof(LinkData, current) == offsetof(kaldoLinkData, current) &&
+static_assert(sizeof(LinkData) == sizeof(kaldoLinkData) &&
+              offsetof(LinkData, current) == offsetof(kaldoLinkData, current) &&
               offsetof(LinkData, previous) == offsetof(kaldoLinkData, previous) &&
               offsetof(LinkData, next) == offsetof(kaldoLinkData, next) &&
               dataOffset("contLink") == KALDO_LINK_DATA_OFFSET);

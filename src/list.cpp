@@ -33,8 +33,7 @@ bool isEndNode(tevWord self, tevWord node) { return node == head(self) || node =
 // (seqTokenAt(0)): it may be read, stepped from and added after, but not
 // removed; tailLink is never handed out.
 const char *badToken(tevWord self, tevWord token, bool removal = false) {
-    if (token != 0 && (token == tail(self) || (token == head(self) && removal)))
-        return "token 0x%lx is an end node";
+    if (token != 0 && (token == tail(self) || (token == head(self) && removal))) return "token 0x%lx is an end node";
     return kaldo::checked::notOwned(self, token, "token 0x%lx is not a node of this list");
 }
 
@@ -63,8 +62,7 @@ tevWord snapshotOf(tevWord self) {
 
 // Calls add(m) for each member that a walk of `other` yields; when other is
 // the receiver itself, for each member it held before the call.
-template <class Add>
-void eachMemberOf(tevWord self, tevWord other, Add add) {
+template <class Add> void eachMemberOf(tevWord self, tevWord other, Add add) {
     kaldo::Temporary snapshot(other == self ? snapshotOf(self) : 0);
     for (kaldo::Walk w(snapshot.get() ? snapshot.get() : other); tevWord m = w.next();) add(m);
 }
@@ -85,8 +83,7 @@ void tevInit(tevWord self) {
 // seqRemoveFirst answers a member 0 like an empty list; the nodes that are
 // left then are released here, so no node outlives the list.
 void tevUninit(tevWord self) {
-    while (List_seqRemoveFirst(self)) {
-    }
+    while (List_seqRemoveFirst(self)) {}
     for (tevWord n = link::next(head(self)); n != tail(self);) {
         tevWord next = link::next(n);
         kaldo::release(n);
@@ -210,8 +207,7 @@ tevWord placeBefore(tevWord self, int32_t position) {
 }
 
 tevWord seqAddAt(tevWord self, tevWord obj, int32_t position) {
-    if (kupContainer_count(self) == static_cast<int64_t>(position) - 1)
-        return List_seqAddLast(self, obj);
+    if (kupContainer_count(self) == static_cast<int64_t>(position) - 1) return List_seqAddLast(self, obj);
     tevWord t = placeBefore(self, position);
     return t ? List_seqAddAtToken(self, obj, t) : 0;
 }
@@ -226,9 +222,7 @@ int32_t seqAddAllAtToken(tevWord self, tevWord other, tevWord token) {
     return 0;
 }
 
-int32_t seqAddAllFirst(tevWord self, tevWord other) {
-    return List_seqAddAllAtToken(self, other, head(self));
-}
+int32_t seqAddAllFirst(tevWord self, tevWord other) { return List_seqAddAllAtToken(self, other, head(self)); }
 
 int32_t seqAddAllLast(tevWord self, tevWord other) {
     return List_seqAddAllAtToken(self, other, link::previous(tail(self)));
@@ -270,9 +264,7 @@ void seqFreeLast(tevWord self) {
     if (kupContainer_isEmpty(self)) return;
     kaldo::release(List_seqDelete(self, link::previous(tail(self))));
 }
-void seqFreeAt(tevWord self, int32_t position) {
-    kaldo::release(List_seqDelete(self, memberAt(self, position)));
-}
+void seqFreeAt(tevWord self, int32_t position) { kaldo::release(List_seqDelete(self, memberAt(self, position))); }
 
 // ---- Taking n members out ------------------------------------------------
 
@@ -285,20 +277,17 @@ bool rangeHolds(tevWord self, int32_t n, int32_t position) {
     return position >= 1 && static_cast<int64_t>(position) + n - 1 <= count;
 }
 
-template <auto Step>
-int32_t repeatAtEnd(tevWord self, int32_t n) {
+template <auto Step> int32_t repeatAtEnd(tevWord self, int32_t n) {
     if (!rangeHolds(self, n, 1)) return -1;
     for (int32_t i = 0; i < n; ++i) Step(self);
     return 0;
 }
 
-template <auto Step>
-int32_t repeatAt(tevWord self, int32_t n, int32_t position) {
+template <auto Step> int32_t repeatAt(tevWord self, int32_t n, int32_t position) {
     if (!rangeHolds(self, n, position)) return -1;
     for (int32_t i = 0; i < n; ++i) Step(self, position);
     return 0;
 }
-
 
 // ---- Container questions and walking by token -----------------------------
 
@@ -345,9 +334,9 @@ tevWord tokenValue(tevWord self, tevWord token) {
 // removes nothing and only steps (seqDelete refuses the end nodes itself);
 // the fr forms read the node's member first and release it once the node
 // is unlinked.
-template <tevWord (*Step)(tevWord, tevWord), bool Release>
-tevWord removeAndStep(tevWord self, tevWord token) {
-    KALDO_CHECK(badToken(self, token, true), self, kaldo::checked::removal(Step == kupContainer_doNext, Release), token);
+template <tevWord (*Step)(tevWord, tevWord), bool Release> tevWord removeAndStep(tevWord self, tevWord token) {
+    KALDO_CHECK(badToken(self, token, true), self, kaldo::checked::removal(Step == kupContainer_doNext, Release),
+                token);
     if (token == 0 || link::isDead(token)) return Step(self, token);
     tevWord m = Release ? heldAt(self, token, Step == kupContainer_doNext ? "frAndNext" : "frAndPrev") : 0;
     tevWord neighbour = Step(self, token);
@@ -424,8 +413,7 @@ void seqReverse(tevWord self) {
     if (n < 2) return;
     kaldo::Temporary copy(Sequence_seqCopy(self));
     if (!copy.get()) return;
-    while (List_seqRemoveFirst(self)) {
-    }
+    while (List_seqRemoveFirst(self)) {}
     kaldo::UndoOnThrow putBack([&] {
         while (tevWord m = List_seqRemoveFirst(copy.get())) List_seqAddLast(self, m);
     });
@@ -523,11 +511,11 @@ void seqPurge(tevWord self, kaldoTestFn test) {
                     filing = true;
                     record.rowsForSelected();
                 }
-                r = record.find(m);  // the test may have grown the table
+                r = record.find(m);                                // the test may have grown the table
                 if (!picked || link::isDead(w.token())) continue;  // kept, or the test's
                 if (!r && filing) r = &record.at(m);
                 record.select(m, r);
-                if (!r) {  // its one place
+                if (!r) {                             // its one place
                     List_seqDelete(self, w.token());  // then the walk steps from its dead node
                     continue;
                 }

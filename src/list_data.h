@@ -14,7 +14,8 @@ struct ListData {
     tevWord tailLink;
 };
 // Clients read it inline (layout.h): the same words at the same place.
-static_assert(sizeof(ListData) == sizeof(kaldoListData) && offsetof(ListData, headLink) == offsetof(kaldoListData, headLink) &&
+static_assert(sizeof(ListData) == sizeof(kaldoListData) &&
+              offsetof(ListData, headLink) == offsetof(kaldoListData, headLink) &&
               offsetof(ListData, tailLink) == offsetof(kaldoListData, tailLink) &&
               dataOffset("List") == KALDO_LIST_DATA_OFFSET);
 

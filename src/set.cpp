@@ -112,8 +112,7 @@ void releaseOnce(tevWord self, tevWord obj) {
     if (!obj) return;
     if (!contObject_isSame(obj, obj)) {
         kaldo::Walk w(self);
-        for (tevWord m = w.next(); m;)
-            m = m == obj ? Iterator_removeAndNext(w.iterator()) : w.next();
+        for (tevWord m = w.next(); m;) m = m == obj ? Iterator_removeAndNext(w.iterator()) : w.next();
     }
     kaldo::release(obj);
 }
@@ -121,19 +120,16 @@ void releaseOnce(tevWord self, tevWord obj) {
 // frAndNext and frAndPrev release what setDelete gives back and answer the
 // neighbour in the direction of Step that survives the removal of every
 // node holding it (more than one only for an object not the same as itself).
-template <tevWord (*Step)(tevWord, tevWord)>
-tevWord freeAt(tevWord self, tevWord token) {
+template <tevWord (*Step)(tevWord, tevWord)> tevWord freeAt(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(Step == kupContainer_doNext, true), token);
     tevWord neighbour = Step(self, token);
     tevWord obj = Set_setDelete(self, token);
-    while (obj && neighbour && link::current(neighbour) == obj)
-        neighbour = Step(self, neighbour);
+    while (obj && neighbour && link::current(neighbour) == obj) neighbour = Step(self, neighbour);
     releaseOnce(self, obj);
     return neighbour;
 }
 
-template <tevWord (*Step)(tevWord, tevWord)>
-tevWord deleteAt(tevWord self, tevWord token) {
+template <tevWord (*Step)(tevWord, tevWord)> tevWord deleteAt(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, kaldo::checked::removal(Step == kupContainer_doNext, false), token);
     tevWord neighbour = Step(self, token);
     Set_setDelete(self, token);
@@ -145,8 +141,7 @@ void setClear(tevWord self) {
 }
 
 void tevUninit(tevWord self) {
-    while (KALDO_SEND_OWN(Set, setRemoveAny, self)) {
-    }
+    while (KALDO_SEND_OWN(Set, setRemoveAny, self)) {}
 }
 
 // ---- Search -------------------------------------------------------------
@@ -189,10 +184,8 @@ tevWord setFind(tevWord self, tevWord obj) {
         bool same = kaldo::fromWord<int32_t>(isSame(obj, n->current, 0, 0));
         if (n->previous == link::deadMark) [[unlikely]]  // isSame took it out
             t = link::liveFrom(n->next);
-        else if (same)
-            return t;
-        else
-            t = n->next;
+        else if (same) return t;
+        else t = n->next;
     }
     return 0;
 }
@@ -202,9 +195,7 @@ int32_t isMember(tevWord self, tevWord obj) {
     return KALDO_SEND_OWN(Set, setFind, self, obj) ? 1 : 0;
 }
 
-bool held(tevWord self, tevWord obj) {
-    return KALDO_SEND_OWN(kupContainer, isMember, self, obj);
-}
+bool held(tevWord self, tevWord obj) { return KALDO_SEND_OWN(kupContainer, isMember, self, obj); }
 
 int32_t setRemove(tevWord self, tevWord obj) {
     KALDO_CHECK(kaldo::checked::notComparable(obj), self, "setRemove", obj);
@@ -238,7 +229,8 @@ int32_t numberOf(tevWord self, tevWord obj) {
 }
 
 int32_t size(tevWord self) {
-    return static_cast<int32_t>(kaldo::parent<SetCClassData, kupContainerClassData, KALDO_SLOT(kupContainer, size)>(self));
+    return static_cast<int32_t>(
+        kaldo::parent<SetCClassData, kupContainerClassData, KALDO_SLOT(kupContainer, size)>(self));
 }
 
 // ---- Bulk ---------------------------------------------------------------

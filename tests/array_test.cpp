@@ -94,7 +94,10 @@ TEST_F(ArrayTest, NewArrayHasNoSlotsAndRefusesSlotAccess) {
     tevWord x = s['x'];
     const auto *fields = static_cast<const tevWord *>(tevData(ArrayCClassData, s));
     EXPECT_EQ(fields[0] | fields[1], 0u);
-    struct { const char *what; tevWord got, want; } cases[] = {
+    struct {
+        const char *what;
+        tevWord got, want;
+    } cases[] = {
         {"size", w(kupContainer_size(s)), 0},
         {"count", w(kupContainer_count(s)), 0},
         {"isEmpty", w(kupContainer_isEmpty(s)), 1},
@@ -145,9 +148,13 @@ TEST_F(ArrayTest, SeqReallocGrowsKeepingMembersAndRefusesToShrink) {
     EXPECT_EQ(kupContainer_size(none), 0);
 
     Slots s("p0q");
-    struct { int32_t n; int32_t answer; const char *after; } cases[] = {
-        {2, -1, "p0q"}, {0, -1, "p0q"}, {-1, -1, "p0q"},
-        {3, 0, "p0q"}, {6, 0, "p0q000"}, {6, 0, "p0q000"}, {5, -1, "p0q000"}, {7, 0, "p0q0000"},
+    struct {
+        int32_t n;
+        int32_t answer;
+        const char *after;
+    } cases[] = {
+        {2, -1, "p0q"},   {0, -1, "p0q"},   {-1, -1, "p0q"},   {3, 0, "p0q"},
+        {6, 0, "p0q000"}, {6, 0, "p0q000"}, {5, -1, "p0q000"}, {7, 0, "p0q0000"},
     };
     for (auto &c : cases) {
         EXPECT_EQ(Array_seqRealloc(s, c.n), c.answer) << c.n;
@@ -183,7 +190,10 @@ TEST_F(ArrayTest, TokensFollowTheVectorWhenItMoves) {
 TEST_F(ArrayTest, SeqPutAndSeqAtOutsideTheSlotsAnswerMinusOne) {
     Slots s("pqr");
     tevWord x = s['x'];
-    struct { int32_t index; int32_t put; } cases[] = {
+    struct {
+        int32_t index;
+        int32_t put;
+    } cases[] = {
         {-1, -1}, {3, -1}, {INT32_MIN, -1}, {INT32_MAX, -1}, {0, 0}, {2, 0},
     };
     for (auto &c : cases) {
@@ -210,7 +220,11 @@ TEST_F(ArrayTest, SeqPutOverAnOccupiedSlotReleasesNothing) {
 // ---- Queries over layouts with empty slots ----------------------------------
 
 TEST_F(ArrayTest, QueriesCountEmptySlotsAsPositionsAndMatchZero) {
-    struct Row { const char *layout, *what; tevWord (*query)(Slots &); const char *want; };
+    struct Row {
+        const char *layout, *what;
+        tevWord (*query)(Slots &);
+        const char *want;
+    };
     // want: a letter for a member, "0" for 0, or a number.
     const Row rows[] = {
         {"p0q", "count", [](Slots &s) { return w(kupContainer_count(s)); }, "2"},
@@ -253,9 +267,13 @@ TEST_F(ArrayTest, QueriesCountEmptySlotsAsPositionsAndMatchZero) {
         Slots s(r.layout);
         tevWord got = r.query(s);
         std::string want = r.want;
-        if (want.size() == 1 && want[0] >= 'a') { EXPECT_EQ(s.letterOf(got), want[0]) << r.layout << " " << r.what; }
-        else if (want == "0") { EXPECT_EQ(got, 0u) << r.layout << " " << r.what; }
-        else { EXPECT_EQ(static_cast<int32_t>(got), std::stoi(want)) << r.layout << " " << r.what; }
+        if (want.size() == 1 && want[0] >= 'a') {
+            EXPECT_EQ(s.letterOf(got), want[0]) << r.layout << " " << r.what;
+        } else if (want == "0") {
+            EXPECT_EQ(got, 0u) << r.layout << " " << r.what;
+        } else {
+            EXPECT_EQ(static_cast<int32_t>(got), std::stoi(want)) << r.layout << " " << r.what;
+        }
     }
 }
 
@@ -287,12 +305,12 @@ TEST_F(ArrayTest, DoNextVisitsEverySlotWhileAnIteratorStopsAtTheEmptyOne) {
     tevWord it = TEVClass_tevNew(IteratorClassData[0]);
     Iterator_associate(it, s);
     EXPECT_EQ(Iterator_next(it), s['p']);
-    EXPECT_EQ(Iterator_next(it), 0u);          // the empty slot: a walk ends here
+    EXPECT_EQ(Iterator_next(it), 0u);  // the empty slot: a walk ends here
     EXPECT_EQ(Iterator_getState(it), t0 + word);
-    EXPECT_EQ(Iterator_next(it), s['q']);      // going on from the empty slot
+    EXPECT_EQ(Iterator_next(it), s['q']);  // going on from the empty slot
     EXPECT_EQ(Iterator_next(it), 0u);
     EXPECT_EQ(Iterator_getState(it), 0u);
-    EXPECT_EQ(Iterator_next(it), s['p']);      // the ring starts again
+    EXPECT_EQ(Iterator_next(it), s['p']);  // the ring starts again
     Iterator_reset(it);
     EXPECT_EQ(Iterator_previous(it), s['q']);
     EXPECT_EQ(Iterator_previous(it), 0u);
@@ -319,7 +337,9 @@ std::vector<tevWord> applied;
 void record(tevWord obj) { applied.push_back(obj); }
 
 TEST_F(ArrayTest, SeqApplyRunsUpToTheFirstEmptySlot) {
-    struct { const char *layout, *want; } cases[] = {
+    struct {
+        const char *layout, *want;
+    } cases[] = {
         {"p0q", "p"}, {"pq0r", "pq"}, {"0p", ""}, {"pqr", "pqr"}, {"", ""}, {"000", ""},
     };
     for (auto &c : cases) {
@@ -337,7 +357,9 @@ TEST_F(ArrayTest, SeqApplyRunsUpToTheFirstEmptySlot) {
 // ---- Order and copies -------------------------------------------------------------
 
 TEST_F(ArrayTest, SeqReverseSwapsSlotContentsEmptyOnesIncluded) {
-    struct { const char *layout, *want; } cases[] = {
+    struct {
+        const char *layout, *want;
+    } cases[] = {
         {"p0qr", "rq0p"}, {"pqr", "rqp"}, {"pq", "qp"}, {"p", "p"}, {"0p0", "0p0"}, {"", ""}, {"p00", "00p"},
     };
     for (auto &c : cases) {
@@ -349,10 +371,23 @@ TEST_F(ArrayTest, SeqReverseSwapsSlotContentsEmptyOnesIncluded) {
 
 TEST_F(ArrayTest, SeqCopyNAtTakesNSlotsFromTheIndexAndLeavesMissingOnesEmpty) {
     Slots s("pqr");
-    struct { int32_t n, index; const char *want; } cases[] = {
-        {2, 1, "qr"}, {5, 1, "qr000"}, {2, 3, "00"}, {0, 0, ""}, {-2, 0, ""}, {3, 0, "pqr"},
-        {1, 2, "r"}, {3, -1, "0pq"}, {2, -5, "00"}, {5, -2, "00pqr"},
-        {1, INT32_MAX, "0"}, {4, INT32_MIN, "0000"}, {2, INT32_MIN + 1, "00"},
+    struct {
+        int32_t n, index;
+        const char *want;
+    } cases[] = {
+        {2, 1, "qr"},
+        {5, 1, "qr000"},
+        {2, 3, "00"},
+        {0, 0, ""},
+        {-2, 0, ""},
+        {3, 0, "pqr"},
+        {1, 2, "r"},
+        {3, -1, "0pq"},
+        {2, -5, "00"},
+        {5, -2, "00pqr"},
+        {1, INT32_MAX, "0"},
+        {4, INT32_MIN, "0000"},
+        {2, INT32_MIN + 1, "00"},
     };
     for (auto &c : cases) {
         tevWord copy = Sequence_seqCopyNAt(s, c.n, c.index);
@@ -402,7 +437,12 @@ TEST_F(ArrayTest, CopiesAreMadeAsArraysWhateverTheReceiversClass) {
 // ---- Removal at tokens ---------------------------------------------------------------
 
 TEST_F(ArrayTest, RemovalsEmptyTheSlotAndAnswerTheNeighbour) {
-    struct Method { const char *name; tevWord (*call)(tevWord, tevWord); bool releases; int step; };
+    struct Method {
+        const char *name;
+        tevWord (*call)(tevWord, tevWord);
+        bool releases;
+        int step;
+    };
     const Method methods[] = {
         {"deleteAndNext", kupContainer_deleteAndNext, false, 1},
         {"frAndNext", kupContainer_frAndNext, true, 1},
@@ -432,7 +472,12 @@ TEST_F(ArrayTest, RemovalsAtTokenZeroOrAForeignTokenRemoveNothing) {
     Slots s("pqr");
     Slots other("pq");
     tevWord t0 = s.token(0);
-    struct Case { const char *what; std::function<tevWord()> got; tevWord want; bool misuse; };
+    struct Case {
+        const char *what;
+        std::function<tevWord()> got;
+        tevWord want;
+        bool misuse;
+    };
     const Case cases[] = {
         {"deleteAndNext(0)", [&] { return kupContainer_deleteAndNext(s, 0); }, t0, false},
         {"frAndNext(0)", [&] { return kupContainer_frAndNext(s, 0); }, t0, false},
@@ -459,9 +504,9 @@ TEST_F(ArrayTest, IteratorRemovalsStepThroughTheSlots) {
     tevWord it = TEVClass_tevNew(IteratorClassData[0]);
     Iterator_associate(it, s);
     EXPECT_EQ(Iterator_next(it), p);
-    EXPECT_EQ(Iterator_removeAndNext(it), q);   // p out, not released
-    EXPECT_EQ(Iterator_freeAndNext(it), r);     // q out and released
-    EXPECT_EQ(Iterator_freeAndPrev(it), 0u);    // r released; back at the emptied slot of q
+    EXPECT_EQ(Iterator_removeAndNext(it), q);  // p out, not released
+    EXPECT_EQ(Iterator_freeAndNext(it), r);    // q out and released
+    EXPECT_EQ(Iterator_freeAndPrev(it), 0u);   // r released; back at the emptied slot of q
     EXPECT_EQ(Iterator_getState(it), s.token(1));
     EXPECT_EQ(releases(p), 0);
     EXPECT_EQ(releases(q), 1);

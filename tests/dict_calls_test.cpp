@@ -15,8 +15,8 @@
 
 namespace {
 
-using kaldo::test::allocStats;
 using kaldo::test::alive;
+using kaldo::test::allocStats;
 using kaldo::test::makeNum;
 using Log = std::vector<std::string>;
 
@@ -26,23 +26,20 @@ Log logged;
 long liveAfterClear, liveAtUninit;
 
 const char *dictMethodName(int slot) {
-    static const char *const names[] = {"", "", "", "", "dictAdd", "dictClear",
-                                        "dictRemove", "dictRemoveAndFree", "dictRemoveAny",
-                                        "dictFind"};
+    static const char *const names[] = {
+        "", "", "", "", "dictAdd", "dictClear", "dictRemove", "dictRemoveAndFree", "dictRemoveAny", "dictFind"};
     return names[slot];
 }
 
 // Logs the call, then runs the inherited implementation.
-template <tevWord *CData, int Slot>
-tevWord logDict(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
+template <tevWord *CData, int Slot> tevWord logDict(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     logged.push_back(dictMethodName(Slot));
     tevWord r = tevResolveParent(CData[0], 1, DictionaryClassData[Slot])(self, a1, a2, a3);
     if (Slot == 5) liveAfterClear = allocStats().live;
     return r;
 }
 
-template <tevWord *CData>
-tevWord logUninit(tevWord self, tevWord, tevWord, tevWord) {
+template <tevWord *CData> tevWord logUninit(tevWord self, tevWord, tevWord, tevWord) {
     logged.push_back("tevUninit");
     liveAtUninit = allocStats().live;
     return tevResolveParent(CData[0], 1, TEVObjectClassData[2])(self, 0, 0, 0);
@@ -50,12 +47,9 @@ tevWord logUninit(tevWord self, tevWord, tevWord, tevWord) {
 
 tevWord logData[1], logCData[2];
 const tevOverrideDescription logOverrides[] = {
-    {"Dictionary::dictAdd", logDict<logCData, 4>},
-    {"Dictionary::dictClear", logDict<logCData, 5>},
-    {"Dictionary::dictRemove", logDict<logCData, 6>},
-    {"Dictionary::dictRemoveAndFree", logDict<logCData, 7>},
-    {"Dictionary::dictRemoveAny", logDict<logCData, 8>},
-    {"Dictionary::dictFind", logDict<logCData, 9>},
+    {"Dictionary::dictAdd", logDict<logCData, 4>},       {"Dictionary::dictClear", logDict<logCData, 5>},
+    {"Dictionary::dictRemove", logDict<logCData, 6>},    {"Dictionary::dictRemoveAndFree", logDict<logCData, 7>},
+    {"Dictionary::dictRemoveAny", logDict<logCData, 8>}, {"Dictionary::dictFind", logDict<logCData, 9>},
     {"TEVObject::tevUninit", logUninit<logCData>},
 };
 // clang-format off
@@ -122,8 +116,8 @@ TEST_F(DictCalls, RemovalsClearAndBulkOperationsCallThroughTheEntries) {
     addInt(d, 5, one);
     take();
     Dictionary_dictClear(d);
-    EXPECT_EQ(take(), (Log{"dictClear", "dictRemoveAny", "dictRemove", "dictFind", "dictRemoveAny",
-                           "dictRemove", "dictFind", "dictRemoveAny"}));
+    EXPECT_EQ(take(), (Log{"dictClear", "dictRemoveAny", "dictRemove", "dictFind", "dictRemoveAny", "dictRemove",
+                           "dictFind", "dictRemoveAny"}));
 
     // The receiving dictionary's dictAdd files poured and collected members.
     tevWord other = TEVClass_tevNew(DictionaryClassData[0]);
@@ -145,8 +139,7 @@ TEST_F(DictCalls, ReleaseClearsThenReleasesTheTableThenRunsUninit) {
     addInt(d, 1, m);
     take();
     release(d);
-    EXPECT_EQ(take(), (Log{"dictClear", "dictRemoveAny", "dictRemove", "dictFind", "dictRemoveAny",
-                           "tevUninit"}));
+    EXPECT_EQ(take(), (Log{"dictClear", "dictRemoveAny", "dictRemove", "dictFind", "dictRemoveAny", "tevUninit"}));
     EXPECT_EQ(liveAtUninit, liveAfterClear - 1) << "the bucket array goes between the two";
     EXPECT_TRUE(alive(m));
     release(m);

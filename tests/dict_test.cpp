@@ -31,10 +31,10 @@ using kaldo::test::allocStats;
 using kaldo::test::expectReleasedUnlessLeft;
 using kaldo::test::fileLayout;
 using kaldo::test::fileMemberZero;
-using kaldo::test::Letters;
-using kaldo::test::lettersOf;
 using kaldo::test::Fixture;
 using kaldo::test::isSameCalls;
+using kaldo::test::Letters;
+using kaldo::test::lettersOf;
 using kaldo::test::makeNum;
 using kaldo::test::numValue;
 using kaldo::test::releases;
@@ -190,7 +190,10 @@ TEST_F(DictTest, FirstAddMakesTheDefaultTableOf101) {
 }
 
 TEST_F(DictTest, SetSize) {
-    struct Case { int32_t size; int32_t answer; };
+    struct Case {
+        int32_t size;
+        int32_t answer;
+    };
     const Case cases[] = {{7, 0}, {1, 0}, {0, -1}, {-1, -1}, {INT_MIN, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size);
@@ -302,7 +305,11 @@ TEST_F(DictTest, SizeAttributeHoldsASignExtendedLong) {
 }
 
 TEST_F(DictTest, ClassDescriptionSlotsAndDescriptors) {
-    struct Case { int32_t slot; const char *name; const char *descriptor; };
+    struct Case {
+        int32_t slot;
+        const char *name;
+        const char *descriptor;
+    };
     const Case cases[] = {
         {1, "_get_a", "::Dictionary::a"},
         {2, "_get_hashTableSize", "::Dictionary::hashTableSize"},
@@ -458,10 +465,10 @@ TEST_F(DictTest, ExtremeIntegerKeysFileAndWalk) {
 
 TEST_F(DictTest, MemberZeroBehavesAsAbsent) {
     tevWord d = newDict();
-    tevWord three = addInt(d, 3);                        // bucket 3
-    ASSERT_TRUE(fileMemberZero(d, intKey(5)));           // bucket 5
-    tevWord k106 = addInt(d, 106);                       // bucket 5, ahead of it
-    tevWord seven = addInt(d, 7);                        // bucket 7
+    tevWord three = addInt(d, 3);               // bucket 3
+    ASSERT_TRUE(fileMemberZero(d, intKey(5)));  // bucket 5
+    tevWord k106 = addInt(d, 106);              // bucket 5, ahead of it
+    tevWord seven = addInt(d, 7);               // bucket 7
     EXPECT_EQ(findInt(d, 5), 0u);
     EXPECT_EQ(removeInt(d, 5), 0u);
     tevWord k5 = intKey(5), refused = makeNum(50);
@@ -508,10 +515,14 @@ TEST_F(DictTest, MemberZeroIsRefusedByEveryDictionaryClassAndEveryAdd) {
         {"IdentityDict", IdentityDictClassData, asString, nullptr},
         {"CharDictionary", CharDictionaryClassData, asString, nullptr},
         {"CharDictionary charDictAdd", CharDictionaryClassData, nullptr,
-         [](tevWord d, int32_t k, tevWord obj) { return CharDictionary_charDictAdd(d, std::to_string(k).c_str(), obj); }},
+         [](tevWord d, int32_t k, tevWord obj) {
+             return CharDictionary_charDictAdd(d, std::to_string(k).c_str(), obj);
+         }},
         {"ICharDictionary", ICharDictionaryClassData, asString, nullptr},
         {"ICharDictionary iCharDictAdd", ICharDictionaryClassData, nullptr,
-         [](tevWord d, int32_t k, tevWord obj) { return ICharDictionary_iCharDictAdd(d, std::to_string(k).c_str(), obj); }},
+         [](tevWord d, int32_t k, tevWord obj) {
+             return ICharDictionary_iCharDictAdd(d, std::to_string(k).c_str(), obj);
+         }},
         {"IntDictionary", IntDictionaryClassData, intKey, nullptr},
         {"IntDictionary intDictAdd", IntDictionaryClassData, nullptr, IntDictionary_intDictAdd},
         {"IIntDictionary", IIntDictionaryClassData, intKey, nullptr},
@@ -570,11 +581,11 @@ TEST_F(DictTest, RemovalsCallDictRemoveThroughItsEntry) {
     long expected = 0;
     EXPECT_EQ(removeInt(d, 1), ms[0]);
     EXPECT_EQ(removeCalls, ++expected);
-    Dictionary_dictRemoveAny(d);                               // 2
+    Dictionary_dictRemoveAny(d);  // 2
     EXPECT_EQ(removeCalls, ++expected);
     kupContainer_deleteAndNext(d, kupContainer_doNext(d, 0));  // 3
     EXPECT_EQ(removeCalls, ++expected);
-    kupContainer_frAndNext(d, kupContainer_doNext(d, 0));      // 4, released
+    kupContainer_frAndNext(d, kupContainer_doNext(d, 0));  // 4, released
     EXPECT_EQ(removeCalls, ++expected);
     Dictionary_dictPurge(d, [](tevWord m) -> int32_t { return numValue(m) == 5; });
     EXPECT_EQ(removeCalls, ++expected);
@@ -807,17 +818,15 @@ TEST_F(DictTest, PurgeTakesOutEveryEntryOfASelectedObjectAndReleasesItOnce) {
         {"IntDictionary", IntDictionaryClassData, [](int i) { return intKey(i); }},
         {"IdentityDict", IdentityDictClassData, [](int i) { return intKey(i); }},
     };
-    struct Case { const char *layout, *select, *left, *tested; };
+    struct Case {
+        const char *layout, *select, *left, *tested;
+    };
     const Case cases[] = {
-        {"xyxzyy", "xy", "z", "xyxzyy"},
-        {"xyxzyy", "xyz", "", "xyxzyy"},
-        {"xyxzyy", "", "xyxzyy", "xyxzyy"},
-        {"yxxyzy", "x", "yyzy", "yxxyzy"},
-        {"xyxzyy", "2", "z", "xyxzyy"},   // the entries passed before go too
-        {"x0xy", "x", "0y", "x"},         // past the member 0 that ends the walk
-        {"zx0x", "x", "z0", "zx"},
-        {"xy", "x^", "y", "xy"},     // x released once, by the inner purge
-        {"xyzx", "x^", "yz", "xyz"},  // its entry left goes with it
+        {"xyxzyy", "xy", "z", "xyxzyy"},   {"xyxzyy", "xyz", "", "xyxzyy"}, {"xyxzyy", "", "xyxzyy", "xyxzyy"},
+        {"yxxyzy", "x", "yyzy", "yxxyzy"}, {"xyxzyy", "2", "z", "xyxzyy"},  // the entries passed before go too
+        {"x0xy", "x", "0y", "x"},                                           // past the member 0 that ends the walk
+        {"zx0x", "x", "z0", "zx"},         {"xy", "x^", "y", "xy"},         // x released once, by the inner purge
+        {"xyzx", "x^", "yz", "xyz"},                                        // its entry left goes with it
     };
     for (const Kind &k : kinds) {
         for (const Case &c : cases) {

@@ -33,11 +33,10 @@ struct CharClass {
 void PrintTo(const CharClass &c, std::ostream *os) { *os << c.name; }
 
 const CharClass charClasses[] = {
-    {"CharDictionary", CharDictionaryClassData, CharDictionary_charDictAdd,
-     CharDictionary_charDictRemove, CharDictionary_charDictFind, CharDictionary_charDictGetKey},
-    {"ICharDictionary", ICharDictionaryClassData, ICharDictionary_iCharDictAdd,
-     ICharDictionary_iCharDictRemove, ICharDictionary_iCharDictFind,
-     ICharDictionary_iCharDictGetKey},
+    {"CharDictionary", CharDictionaryClassData, CharDictionary_charDictAdd, CharDictionary_charDictRemove,
+     CharDictionary_charDictFind, CharDictionary_charDictGetKey},
+    {"ICharDictionary", ICharDictionaryClassData, ICharDictionary_iCharDictAdd, ICharDictionary_iCharDictRemove,
+     ICharDictionary_iCharDictFind, ICharDictionary_iCharDictGetKey},
 };
 
 class CharDict : public kaldo::test::InstanceFixture<CharClass> {
@@ -107,7 +106,7 @@ TEST_P(CharDict, StringZeroIsRefused) {
     EXPECT_EQ(c.remove(d, nullptr), 0u);
     EXPECT_EQ(kupContainer_size(d), 0);  // no table made
     EXPECT_EQ(allocStats().live, live);
-    c.add(d, "", m);                     // the empty string is a key like any
+    c.add(d, "", m);  // the empty string is a key like any
     EXPECT_EQ(c.find(d, nullptr), 0u);
     EXPECT_EQ(c.find(d, ""), m);
     release(m);
@@ -130,7 +129,7 @@ TEST_P(CharDict, GetKeyReadsTheKeyAtTheIterator) {
         const char *key = c.getKey(d, it);
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(key, under[m]);
-        EXPECT_EQ(c.getKey(d, it), key);  // the key's own copy, not a new one
+        EXPECT_EQ(c.getKey(d, it), key);          // the key's own copy, not a new one
         EXPECT_EQ(c.getKey(elsewhere, it), key);  // the receiver plays no part
     }
     EXPECT_EQ(visited, under.size());

@@ -28,10 +28,10 @@ struct IntClass {
 void PrintTo(const IntClass &c, std::ostream *os) { *os << c.name; }
 
 const IntClass intClasses[] = {
-    {"IntDictionary", IntDictionaryClassData, IntDictionary_intDictAdd,
-     IntDictionary_intDictRemove, IntDictionary_intDictFind},
-    {"IIntDictionary", IIntDictionaryClassData, IIntDictionary_iIntDictAdd,
-     IIntDictionary_iIntDictRemove, IIntDictionary_iIntDictFind},
+    {"IntDictionary", IntDictionaryClassData, IntDictionary_intDictAdd, IntDictionary_intDictRemove,
+     IntDictionary_intDictFind},
+    {"IIntDictionary", IIntDictionaryClassData, IIntDictionary_iIntDictAdd, IIntDictionary_iIntDictRemove,
+     IIntDictionary_iIntDictFind},
 };
 
 class IntDict : public kaldo::test::InstanceFixture<IntClass> {

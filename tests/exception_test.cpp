@@ -195,13 +195,11 @@ void dictFindCompare(Ctx &x) {
     arm(From::KeyCompare, 2);
     x.dict().find(k);
 }
-template <class Ops>
-void forEach(Ctx &x) {
+template <class Ops> void forEach(Ctx &x) {
     arm(From::Callback, 3);
     Ops(x.c).forEach([](M) { hit(From::Callback); });
 }
-template <class Ops>
-void eraseIf(Ctx &x) {
+template <class Ops> void eraseIf(Ctx &x) {
     arm(From::Callback, 3);
     Ops(x.c).eraseIf([](M) {
         hit(From::Callback);
@@ -257,8 +255,7 @@ void dictAddEntry(Ctx &x) {
 // A walk's function takes a member out: the node it unlinks is kept until
 // the walk ends, and keeping it is what allocates.
 Word takeOneOut(const Ctx &x);
-template <class Ops>
-void removeUnderWalk(Ctx &x) {
+template <class Ops> void removeUnderWalk(Ctx &x) {
     Ops(x.c).forEach([&x](M) {
         arm(From::Alloc, 1);
         takeOneOut(x);
@@ -368,9 +365,7 @@ TEST_P(Exceptions, LeaveEverythingConsistent) {
     bool thrown = false;
     try {
         row.run(x);
-    } catch (const Boom &) {
-        thrown = true;
-    } catch (const std::bad_alloc &) {
+    } catch (const Boom &) { thrown = true; } catch (const std::bad_alloc &) {
         thrown = true;
     }
     EXPECT_TRUE(thrown) << "the armed call was not reached";

@@ -41,10 +41,33 @@ struct SpyRow {
     int slot;
 };
 enum Spy {
-    ArrayNext, ArrayValue, ListPrevious, SortedValue, SetNext, DictAny, DictRemove, DictFind,
-    IntDictFind, EntryMatch, CharKeyCompare, IntKeyGet, CharKeyGet, IntKeyHash, LinkCurrent,
-    RecordedKey, SameProbe, SetFind, SetIsMember, SetRemoveAny, ListAddAt, ListDelete, ListEmpty,
-    ObjectInit, ObjectUninit, ObjectFree, spyCount  // the root's three last
+    ArrayNext,
+    ArrayValue,
+    ListPrevious,
+    SortedValue,
+    SetNext,
+    DictAny,
+    DictRemove,
+    DictFind,
+    IntDictFind,
+    EntryMatch,
+    CharKeyCompare,
+    IntKeyGet,
+    CharKeyGet,
+    IntKeyHash,
+    LinkCurrent,
+    RecordedKey,
+    SameProbe,
+    SetFind,
+    SetIsMember,
+    SetRemoveAny,
+    ListAddAt,
+    ListDelete,
+    ListEmpty,
+    ObjectInit,
+    ObjectUninit,
+    ObjectFree,
+    spyCount  // the root's three last
 };
 const SpyRow spyRows[spyCount] = {
     {"FpArrayNext", "Array", "kupContainer::doNext", kupContainerClassData, 6},
@@ -85,8 +108,7 @@ long spyCalls[spyCount];
 std::vector<int32_t> releasedKeys;  // values of FpRecordedKey keys, in release order
 std::vector<int32_t> compared;      // numbers an FpSameProbe was asked about, in order
 
-template <int I>
-tevWord spy(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
+template <int I> tevWord spy(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     ++spyCalls[I];
     if (I == RecordedKey) releasedKeys.push_back(dictKeyInt_dictGetIntKey(self));
     if (I == SameProbe) compared.push_back(numValue(a1));
@@ -94,8 +116,7 @@ tevWord spy(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     return tevResolveParent(spyCData[I][0], 1, r.introducer[r.slot])(self, a1, a2, a3);
 }
 
-template <int... I>
-constexpr std::array<tevProc, sizeof...(I)> spyProcs(std::integer_sequence<int, I...>) {
+template <int... I> constexpr std::array<tevProc, sizeof...(I)> spyProcs(std::integer_sequence<int, I...>) {
     return {&spy<I>...};
 }
 const auto spyProc = spyProcs(std::make_integer_sequence<int, spyCount>{});
@@ -148,16 +169,17 @@ protected:
         for (int i = 0; i < spyCount; ++i) {
             const SpyRow &r = spyRows[i];
             spyOverrides[i] = {r.method, spyProc[i]};
-            spyDescriptions[i] = {4, r.name, r.parent, 1, 0, 0, 0, 0, spyData[i], spyCData[i],
-                                  0, nullptr, 1, &spyOverrides[i]};
+            spyDescriptions[i] = {4, r.name,     r.parent,    1, 0,       0, 0,
+                                  0, spyData[i], spyCData[i], 0, nullptr, 1, &spyOverrides[i]};
             ASSERT_NE(tevBuildClass(1, &spyDescriptions[i], 1, 0), 0u) << r.name;
             spyCalls[i] = 0;
         }
         ASSERT_NE(tevBuildClass(1, &linkingDescription, 1, 0), 0u);
         ASSERT_NE(tevBuildClass(1, &linkingSetDescription, 1, 0), 0u);
         for (int i = 0; i < rootSpies; ++i) {
-            heirDescriptions[i] = {4, heirNames[i], spyRows[firstRootSpy + i].name, 1, 0, 0, 0, 0,
-                                   heirData[i], heirCData[i], 0, nullptr, 0, nullptr};
+            heirDescriptions[i] = {
+                4, heirNames[i], spyRows[firstRootSpy + i].name, 1, 0, 0, 0, 0, heirData[i], heirCData[i], 0, nullptr,
+                0, nullptr};
             ASSERT_NE(tevBuildClass(1, &heirDescriptions[i], 1, 0), 0u) << heirNames[i];
         }
         releasedKeys.clear();
@@ -192,8 +214,12 @@ std::vector<int32_t> walk(tevWord c, bool forward) {
 // ---- Iterator steps ------------------------------------------------------
 
 TEST_F(FastPathTest, IteratorStepsReachTheOverridesOfArraysAndLists) {
-    struct { Spy spy; bool forward; long calls; } cases[] = {
-        {ArrayNext, true, 4},     // three members, then the end
+    struct {
+        Spy spy;
+        bool forward;
+        long calls;
+    } cases[] = {
+        {ArrayNext, true, 4},  // three members, then the end
         {ArrayValue, true, 3},
         {ListPrevious, false, 4},
         {SortedValue, true, 3},
@@ -213,8 +239,7 @@ TEST_F(FastPathTest, IteratorStepsReachTheOverridesOfArraysAndLists) {
         EXPECT_EQ(spyCalls[c.spy], c.calls) << spyRows[c.spy].name;
         if (tevIsA(s, ArrayClassData[0]))
             for (int32_t i = 0; i < 3; ++i) Array_seqPut(s, 0, i);
-        else
-            List_seqRemoveFirstN(s, 3);  // the members stay alive
+        else List_seqRemoveFirstN(s, 3);  // the members stay alive
         release(s);
     }
 }
@@ -241,9 +266,8 @@ TEST_F(FastPathTest, TheArrayStepAgreesWithDoNextForAnyToken) {
     auto *itData = static_cast<tevWord *>(((tevDataAccessor)IteratorCClassData[1])(it));  // token, container
     for (tevWord a : {arrays[0], arrays[1], arrays[2]}) {
         tevWord base = kupContainer_doNext(a, 0);  // 0 without slots
-        const tevWord tokens[] = {0,        base,         base + w,     base + 2 * w, base + 3 * w,
-                                  base + 4 * w, base - w, base + 1,     base + w + 2, other,
-                                  other + w,    ~tevWord{0} - w + 1};
+        const tevWord tokens[] = {0,        base,     base + w,     base + 2 * w, base + 3 * w, base + 4 * w,
+                                  base - w, base + 1, base + w + 2, other,        other + w,    ~tevWord{0} - w + 1};
         for (tevWord token : tokens) {
             tevWord expectedToken = kupContainer_doNext(a, token);
             tevWord expectedValue = expectedToken ? kupContainer_tokenValue(a, expectedToken) : 0;
@@ -290,7 +314,10 @@ TEST_F(FastPathTest, ListNodesOfAClientClassAreReadThroughTheirMethods) {
 // A List's end operations run its own primitives inline; a subclass that
 // overrides one of them, or isEmpty, gets every call.
 TEST_F(FastPathTest, ListEndsReachOverriddenPrimitivesAndIsEmpty) {
-    struct { Spy spy; long calls; } cases[] = {
+    struct {
+        Spy spy;
+        long calls;
+    } cases[] = {
         {ListAddAt, 3},   // one per seqAddLast
         {ListDelete, 3},  // one per member taken out
         {ListEmpty, 4},   // every seqRemoveFirst asks first
@@ -387,10 +414,13 @@ TEST_F(FastPathTest, SetScansAskTheProbesIsSameAndReadClientNodesThroughTheirMet
 // ---- Dictionaries --------------------------------------------------------
 
 TEST_F(FastPathTest, DictClearReachesOverriddenRemovalsAndLookups) {
-    struct { Spy spy; long calls; } cases[] = {
+    struct {
+        Spy spy;
+        long calls;
+    } cases[] = {
         {DictAny, 5 + 1},  // until it answers 0
         {DictRemove, 5},
-        {DictFind, 5},     // through Dictionary's dictRemove
+        {DictFind, 5},  // through Dictionary's dictRemove
     };
     std::vector<tevWord> m = nums(5);
     for (auto &c : cases) {
@@ -411,7 +441,10 @@ TEST_F(FastPathTest, DictClearReachesOverriddenRemovalsAndLookups) {
 // A typed find or removal runs without a key object only in a receiver
 // that runs Dictionary's own dictFind (and dictRemove, for a removal).
 TEST_F(FastPathTest, TypedLookupsReachAnOverriddenDictFindOrDictRemove) {
-    struct { Spy spy; long byFind, byRemove; } cases[] = {
+    struct {
+        Spy spy;
+        long byFind, byRemove;
+    } cases[] = {
         {DictFind, 1, 1},  // CharDictionary; dictRemove finds through dictFind
         {IntDictFind, 1, 1},
         {DictRemove, 0, 1},  // IntDictionary
@@ -452,7 +485,12 @@ TEST_F(FastPathTest, LookupsAskClientEntriesInTheChain) {
     fileClientEntry();
     ASSERT_EQ(IntDictionary_intDictAdd(d, 12, y), y);  // bucket 5 too, at the head
     tevWord five = dictKeyIntNew(5), nineteen = dictKeyIntNew(19);
-    struct { const char *what; std::function<tevWord()> op; tevWord answer; long matches; } cases[] = {
+    struct {
+        const char *what;
+        std::function<tevWord()> op;
+        tevWord answer;
+        long matches;
+    } cases[] = {
         {"find 12, the head", [&] { return IntDictionary_intDictFind(d, 12); }, y, 0},
         {"find 5", [&] { return IntDictionary_intDictFind(d, 5); }, x, 1},
         {"find 19, absent", [&] { return IntDictionary_intDictFind(d, 19); }, 0, 1},
@@ -552,8 +590,7 @@ TEST_F(FastPathTest, DictClearRemovesInTheOrderOfRepeatedRemoveAny) {
     Dictionary_dictClear(cleared);
     std::vector<int32_t> byClear = releasedKeys;
     releasedKeys.clear();
-    while (Dictionary_dictRemoveAny(drained)) {
-    }
+    while (Dictionary_dictRemoveAny(drained)) {}
     EXPECT_EQ(byClear, releasedKeys);
     EXPECT_GT(byClear.size(), 10u);
     EXPECT_LT(byClear.size(), 19u);  // stopped at the member 0

@@ -38,38 +38,40 @@ const Row rows[] = {
 
 // Method names in slot order, for the classes whose slots are fixed here.
 const std::map<std::string, std::vector<const char *>> slotNames = {
-    {"kupContainer", {"size", "isEmpty", "isMember", "count", "numberOf", "doNext", "doPrevious",
-                      "tokenValue", "deleteAndNext", "frAndNext", "deleteAndPrev", "frAndPrev"}},
+    {"kupContainer",
+     {"size", "isEmpty", "isMember", "count", "numberOf", "doNext", "doPrevious", "tokenValue", "deleteAndNext",
+      "frAndNext", "deleteAndPrev", "frAndPrev"}},
     {"contObject", {"isSame", "compare"}},
-    {"Iterator", {"associate", "reset", "next", "previous", "getValue", "getState",
-                  "removeAndNext", "removeAndPrev", "freeAndNext", "freeAndPrev"}},
-    {"Sequence", {"seqClear", "seqCopy", "seqCopyFirstN", "seqCopyLastN", "seqCopyNAt",
-                  "seqFirst", "seqLast", "seqBefore", "seqAfter", "seqAt", "seqReverse",
-                  "seqPour", "seqApply", "seqPurge", "seqCollect"}},
-    {"List", {"seqAddFirst", "seqAddLast", "seqAddAfter", "seqAddBefore", "seqAddAt",
-              "seqAddAllFirst", "seqAddAllLast", "seqAddAllAt", "seqRemoveFirst",
-              "seqRemoveLast", "seqRemoveFirstN", "seqRemoveLastN", "seqRemoveNAt",
-              "seqRemoveAt", "seqFreeFirst", "seqFreeLast", "seqFreeFirstN", "seqFreeLastN",
-              "seqFreeNAt", "seqFreeAt", "seqAddAtToken", "seqAddAllAtToken", "seqDelete",
-              "seqFindToken", "seqTokenAt"}},
+    {"Iterator",
+     {"associate", "reset", "next", "previous", "getValue", "getState", "removeAndNext", "removeAndPrev", "freeAndNext",
+      "freeAndPrev"}},
+    {"Sequence",
+     {"seqClear", "seqCopy", "seqCopyFirstN", "seqCopyLastN", "seqCopyNAt", "seqFirst", "seqLast", "seqBefore",
+      "seqAfter", "seqAt", "seqReverse", "seqPour", "seqApply", "seqPurge", "seqCollect"}},
+    {"List", {"seqAddFirst",     "seqAddLast",       "seqAddAfter",  "seqAddBefore",   "seqAddAt",
+              "seqAddAllFirst",  "seqAddAllLast",    "seqAddAllAt",  "seqRemoveFirst", "seqRemoveLast",
+              "seqRemoveFirstN", "seqRemoveLastN",   "seqRemoveNAt", "seqRemoveAt",    "seqFreeFirst",
+              "seqFreeLast",     "seqFreeFirstN",    "seqFreeLastN", "seqFreeNAt",     "seqFreeAt",
+              "seqAddAtToken",   "seqAddAllAtToken", "seqDelete",    "seqFindToken",   "seqTokenAt"}},
     {"SortedList", {"seqAdd", "seqAddAll", "seqSort"}},
     {"Array", {"seqPut", "seqInsert", "seqAlloc", "seqRealloc", "seqFindIndex"}},
-    {"Set", {"setClear", "setAdd", "setRemoveAny", "setRemove", "setRemoveAndFree", "setPour",
-             "setApply", "setPurge", "setCollect", "setGetMember", "setFind", "setDelete"}},
+    {"Set",
+     {"setClear", "setAdd", "setRemoveAny", "setRemove", "setRemoveAndFree", "setPour", "setApply", "setPurge",
+      "setCollect", "setGetMember", "setFind", "setDelete"}},
     {"dictKey", {"dictHash", "dictCompare"}},
     {"dictKeyChar", {"dictSetCharKey", "dictGetCharKey"}},
     {"dictKeyInt", {"dictSetIntKey", "dictGetIntKey"}},
-    {"dictObject", {"dictSetObject", "dictSetKey", "dictSetNext", "dictGetObject", "dictGetKey",
-                    "dictGetNext", "dictMatch"}},
-    {"Dictionary", {"_get_a", "_get_hashTableSize", "dictSetSize", "dictAdd", "dictClear",
-                    "dictRemove", "dictRemoveAndFree", "dictRemoveAny", "dictFind", "dictPour",
-                    "dictApply", "dictPurge", "dictCollect", "_set_a", "_set_hashTableSize"}},
+    {"dictObject",
+     {"dictSetObject", "dictSetKey", "dictSetNext", "dictGetObject", "dictGetKey", "dictGetNext", "dictMatch"}},
+    {"Dictionary",
+     {"_get_a", "_get_hashTableSize", "dictSetSize", "dictAdd", "dictClear", "dictRemove", "dictRemoveAndFree",
+      "dictRemoveAny", "dictFind", "dictPour", "dictApply", "dictPurge", "dictCollect", "_set_a",
+      "_set_hashTableSize"}},
     {"CharDictionary", {"charDictAdd", "charDictRemove", "charDictFind", "charDictGetKey"}},
     {"IntDictionary", {"intDictAdd", "intDictRemove", "intDictFind"}},
     {"ICharDictionary", {"iCharDictAdd", "iCharDictRemove", "iCharDictFind", "iCharDictGetKey"}},
     {"IIntDictionary", {"iIntDictAdd", "iIntDictRemove", "iIntDictFind"}},
-    {"contLink", {"setCurrent", "setPrevious", "setNext", "setLink", "getCurrent",
-                  "getPrevious", "getNext"}},
+    {"contLink", {"setCurrent", "setPrevious", "setNext", "setLink", "getCurrent", "getPrevious", "getNext"}},
 };
 
 using Frame = Fixture;
@@ -85,8 +87,7 @@ TEST_F(Frame, EveryClassIsBuiltAsTheClassTableSays) {
         tevWord parent = tevClassParent(cls);
         EXPECT_STREQ(tevClassName(parent), r.parent);
         EXPECT_EQ(tevClassMethodCount(cls), r.methods);
-        EXPECT_EQ(tevClassInstanceSize(cls),
-                  tevClassInstanceSize(parent) + r.words * sizeof(tevWord));
+        EXPECT_EQ(tevClassInstanceSize(cls), tevClassInstanceSize(parent) + r.words * sizeof(tevWord));
         EXPECT_NE(r.cclassData[0], 0u);
         EXPECT_NE(r.cclassData[1], 0u);
 
@@ -115,14 +116,14 @@ TEST_F(Frame, EveryClassIsBuiltAsTheClassTableSays) {
 }
 
 TEST_F(Frame, NewClassAppliesTheVersionRuleAndKeepsTheClass) {
-    struct { int32_t major, minor; bool accepted; } cases[] = {
-        {2, 1, true}, {2, 0, true}, {0, 0, true}, {0, 7, true},
-        {2, 2, false}, {1, 4, false}, {3, 0, false}};
+    struct {
+        int32_t major, minor;
+        bool accepted;
+    } cases[] = {{2, 1, true}, {2, 0, true}, {0, 0, true}, {0, 7, true}, {2, 2, false}, {1, 4, false}, {3, 0, false}};
     for (const Row &r : rows) {
         tevWord cls = r.classData[0];
         for (auto &c : cases) {
-            EXPECT_EQ(r.newClass(c.major, c.minor), c.accepted ? cls : 0)
-                << r.name << " " << c.major << "." << c.minor;
+            EXPECT_EQ(r.newClass(c.major, c.minor), c.accepted ? cls : 0) << r.name << " " << c.major << "." << c.minor;
             EXPECT_EQ(r.classData[0], cls);
         }
     }
@@ -135,7 +136,11 @@ TEST_F(Frame, NewClassAppliesTheVersionRuleAndKeepsTheClass) {
 // another chain's method at the same place (List's seqAddFirst for Array's
 // seqPut below SortedList).
 TEST_F(Frame, EntriesAreDistinctAndResolveOnlyInTheParentsChain) {
-    struct Cls { const char *name; const tevWord *classData, *cclassData; int methods; };
+    struct Cls {
+        const char *name;
+        const tevWord *classData, *cclassData;
+        int methods;
+    };
     std::vector<Cls> classes = {{"TEVObject", TEVObjectClassData, TEVObjectCClassData, 3},
                                 {"TEVClass", TEVClassClassData, TEVClassCClassData, 1}};
     for (const Row &r : rows) classes.push_back({r.name, r.classData, r.cclassData, r.methods});
@@ -165,9 +170,9 @@ TEST_F(Frame, AClientOverrideIsReachedThroughTheIntroducingEntry) {
     tevWord box = kaldo::test::makeBox();
     tevWord x = kaldo::test::makeNum(4);
     kaldo::test::boxAdd(box, x);
-    EXPECT_EQ(kupContainer_count(box), 1);   // the box's own count
+    EXPECT_EQ(kupContainer_count(box), 1);  // the box's own count
     EXPECT_EQ(kupContainer_isEmpty(box), 0);
-    EXPECT_EQ(kupContainer_size(box), 0);    // not overridden: kupContainer's
+    EXPECT_EQ(kupContainer_size(box), 0);  // not overridden: kupContainer's
     TEVObject_tevFree(box);
     TEVObject_tevFree(x);
 }

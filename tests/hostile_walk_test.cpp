@@ -24,8 +24,8 @@ namespace {
 using namespace kaldo::test;
 
 enum class Action { RemoveCurrent, RemoveNext, FreeCurrent, FreeNext, AddAtEnd };
-constexpr Action actions[] = {Action::RemoveCurrent, Action::RemoveNext, Action::FreeCurrent,
-                              Action::FreeNext, Action::AddAtEnd};
+constexpr Action actions[] = {Action::RemoveCurrent, Action::RemoveNext, Action::FreeCurrent, Action::FreeNext,
+                              Action::AddAtEnd};
 enum class Bulk { Apply, Purge, Collect };
 
 // One family: how to make a container, file a member, take one out (and
@@ -151,8 +151,8 @@ protected:
     void runFamily(const Family &f) {
         for (Bulk b : {Bulk::Apply, Bulk::Purge, Bulk::Collect}) {
             for (Action a : actions) {
-                SCOPED_TRACE(testing::Message() << f.name << " bulk " << static_cast<int>(b) << " action "
-                                                << static_cast<int>(a));
+                SCOPED_TRACE(testing::Message()
+                             << f.name << " bulk " << static_cast<int>(b) << " action " << static_cast<int>(a));
                 tevWord c = f.make();
                 if (f.make == newDict) Dictionary_dictSetSize(c, 2);
                 tevWord other = f.make();
@@ -208,8 +208,7 @@ void meddle(tevWord member) {
 }
 
 tevWord meddlerData[1], meddlerCData[2];
-template <int Slot>
-tevWord meddlerAsks(tevWord self, tevWord other, tevWord, tevWord) {
+template <int Slot> tevWord meddlerAsks(tevWord self, tevWord other, tevWord, tevWord) {
     tevWord answer = tevResolveParent(meddlerCData[0], 1, contObjectClassData[Slot])(self, other, 0, 0);
     meddle(other);
     return answer;
@@ -261,8 +260,7 @@ tevWord probe(int32_t n) {
     return p;
 }
 intptr_t word(tevWord w) { return static_cast<intptr_t>(w); }
-template <tevWord (*Op)(tevWord, tevWord)>
-intptr_t byKey(tevWord c, int32_t n) {
+template <tevWord (*Op)(tevWord, tevWord)> intptr_t byKey(tevWord c, int32_t n) {
     tevWord k = hwKey(n);
     intptr_t answer = word(Op(c, k));
     TEVObject_tevFree(k);
@@ -300,11 +298,13 @@ const Search searches[] = {
          return 0;
      },
      Answer::Any},
-    {"setPurge", 2, [](tevWord c, int32_t) -> intptr_t {
+    {"setPurge", 2,
+     [](tevWord c, int32_t) -> intptr_t {
          Set_setPurge(c, selectAliveAndSpare);
          walk.spared = 0;
          return 0;
-     }, Answer::Any},
+     },
+     Answer::Any},
     {"dictPurge", 3, purgeUnderHwKeys, Answer::Any},
     {"dictFind", 3, byKey<Dictionary_dictFind>, Answer::None},
     {"dictRemove", 3, byKey<Dictionary_dictRemove>, Answer::None},

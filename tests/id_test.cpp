@@ -21,21 +21,15 @@ using kaldo::test::makeNum;
 void release(tevWord obj) { TEVObject_tevFree(obj); }
 
 // Files obj under a key made from n, by the class's own way of adding.
-tevWord addByKeyObject(tevWord d, int32_t n, tevWord obj) {
-    return Dictionary_dictAdd(d, dictKeyIntNew(n), obj);
-}
+tevWord addByKeyObject(tevWord d, int32_t n, tevWord obj) { return Dictionary_dictAdd(d, dictKeyIntNew(n), obj); }
 tevWord addByString(tevWord d, int32_t n, tevWord obj) {
     return CharDictionary_charDictAdd(d, std::to_string(n).c_str(), obj);
 }
-tevWord addByInt(tevWord d, int32_t n, tevWord obj) {
-    return IntDictionary_intDictAdd(d, n, obj);
-}
+tevWord addByInt(tevWord d, int32_t n, tevWord obj) { return IntDictionary_intDictAdd(d, n, obj); }
 tevWord addByIString(tevWord d, int32_t n, tevWord obj) {
     return ICharDictionary_iCharDictAdd(d, std::to_string(n).c_str(), obj);
 }
-tevWord addByIInt(tevWord d, int32_t n, tevWord obj) {
-    return IIntDictionary_iIntDictAdd(d, n, obj);
-}
+tevWord addByIInt(tevWord d, int32_t n, tevWord obj) { return IIntDictionary_iIntDictAdd(d, n, obj); }
 
 struct DictClass {
     const char *name;
@@ -69,8 +63,12 @@ TEST_P(Membership, SameValueOrSameReference) {
     EXPECT_EQ(kupContainer_isMember(d, filed), 1);
     EXPECT_EQ(kupContainer_isMember(d, twin), c.identity ? 0 : 1);
     EXPECT_EQ(kupContainer_numberOf(d, twin), c.identity ? 0 : 1);
-    if (c.identity) { EXPECT_EQ(isSameCalls(), 0); }  // no method of a member runs
-    else { EXPECT_GT(isSameCalls(), 0); }
+    if (c.identity) {
+        EXPECT_EQ(isSameCalls(), 0);
+    }  // no method of a member runs
+    else {
+        EXPECT_GT(isSameCalls(), 0);
+    }
     for (tevWord m : {filed, twin, stranger}) release(m);
 }
 

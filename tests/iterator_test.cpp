@@ -120,17 +120,15 @@ TEST_F(IteratorTest, GetValueAtPositionZeroDoesNotCallTheContainer) {
 tevWord recorderClassData[1], recorderCClassData[2];
 tevWord recorder;
 std::string calls;
-template <const char *Name, int Step>
-tevWord logged(tevWord self, tevWord t, tevWord, tevWord) {
+template <const char *Name, int Step> tevWord logged(tevWord self, tevWord t, tevWord, tevWord) {
     calls += (self == recorder ? std::string(Name) : "?") + "(" + std::to_string(t) + ") ";
     if (Step > 0) return t < 2 ? t + 1 : 0;
     if (Step < 0) return t == 0 ? 2 : t - 1;
     return t * 16;
 }
-constexpr char doNextName[] = "doNext", doPreviousName[] = "doPrevious",
-               tokenValueName[] = "tokenValue", deleteAndNextName[] = "deleteAndNext",
-               frAndNextName[] = "frAndNext", deleteAndPrevName[] = "deleteAndPrev",
-               frAndPrevName[] = "frAndPrev";
+constexpr char doNextName[] = "doNext", doPreviousName[] = "doPrevious", tokenValueName[] = "tokenValue",
+               deleteAndNextName[] = "deleteAndNext", frAndNextName[] = "frAndNext",
+               deleteAndPrevName[] = "deleteAndPrev", frAndPrevName[] = "frAndPrev";
 const tevOverrideDescription recorderOverrides[] = {
     {"kupContainer::doNext", logged<doNextName, 1>},
     {"kupContainer::doPrevious", logged<doPreviousName, -1>},
@@ -158,7 +156,12 @@ TEST_F(IteratorTest, EveryStepCallsItsContainerMethodWithTheCurrentTokenAlsoZero
     Iterator_associate(it, recorder);
     Iterator_reset(it);
     EXPECT_EQ(calls, "");
-    struct { const char *what; tevWord (*method)(tevWord); tevWord answer, state; const char *log; } steps[] = {
+    struct {
+        const char *what;
+        tevWord (*method)(tevWord);
+        tevWord answer, state;
+        const char *log;
+    } steps[] = {
         {"freeAndNext at 0", Iterator_freeAndNext, 16, 1, "frAndNext(0) tokenValue(1) "},
         {"next", Iterator_next, 32, 2, "doNext(1) tokenValue(2) "},
         {"next past the end", Iterator_next, 0, 0, "doNext(2) "},
@@ -197,11 +200,11 @@ TEST_F(IteratorTest, AssociateDiscardsThePositionInTheFirstContainer) {
 TEST_F(IteratorTest, RemovingStepsTakeTheMemberOutAndReleaseOnlyInTheFreeForms) {
     struct Case {
         const char *what;
-        int standOn;                  // 1-based position reached with next
+        int standOn;  // 1-based position reached with next
         tevWord (*step)(tevWord);
-        int answer;                   // index into xyz of the answer, -1 for 0
+        int answer;  // index into xyz of the answer, -1 for 0
         bool released;
-        int left;                     // members left in the box
+        int left;  // members left in the box
     };
     const Case cases[] = {
         {"removeAndNext on x", 1, Iterator_removeAndNext, 1, false, 2},
@@ -249,8 +252,7 @@ TEST_F(IteratorTest, AContainerThatCannotWalkBackwardsGivesZeroFromPrevious) {
 TEST_F(IteratorTest, BeforeTheFirstAssociateEveryMethodAnswersZero) {
     long before = kaldo::test::allocStats().allocations;
     Iterator_reset(it);
-    for (int slot = 3; slot <= 10; ++slot)
-        EXPECT_EQ(tevCall(IteratorClassData[slot], it, 0, 0, 0), 0u) << slot;
+    for (int slot = 3; slot <= 10; ++slot) EXPECT_EQ(tevCall(IteratorClassData[slot], it, 0, 0, 0), 0u) << slot;
     EXPECT_EQ(kaldo::test::allocStats().allocations, before);
 }
 

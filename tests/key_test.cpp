@@ -29,16 +29,18 @@ int32_t charHash(const std::string &s, int32_t size) {
 class Keys : public Fixture {};
 
 TEST_F(Keys, StringHashIsByteSumModuloSize) {
-    struct Case { const char *s; int32_t size, bucket; } cases[] = {
-        {"abc", 101, 92},  // 97 + 98 + 99 = 294 = 2 * 101 + 92
-        {"cba", 101, 92},  {"bca", 101, 92},  // anagrams share a bucket
+    struct Case {
+        const char *s;
+        int32_t size, bucket;
+    } cases[] = {
+        {"abc", 101, 92},                      // 97 + 98 + 99 = 294 = 2 * 101 + 92
+        {"cba", 101, 92},   {"bca", 101, 92},  // anagrams share a bucket
         {"abc", 1000, 294}, {"abc", 1, 0},
-        {"", 101, 0},      {"", 1, 0},        {"", 7, 0},
-        {"\xe9", 256, 233},  // the byte 233 adds 233, not -23
-        {"\xe9", 101, 31},   {"a\xff", 101, 352 % 101},
+        {"", 101, 0},       {"", 1, 0},
+        {"", 7, 0},         {"\xe9", 256, 233},  // the byte 233 adds 233, not -23
+        {"\xe9", 101, 31},  {"a\xff", 101, 352 % 101},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(charHash(c.s, c.size), c.bucket) << '"' << c.s << "\" size " << c.size;
+    for (const Case &c : cases) EXPECT_EQ(charHash(c.s, c.size), c.bucket) << '"' << c.s << "\" size " << c.size;
 }
 
 TEST_F(Keys, StringHashOfWrappedSumsStaysInTheTable) {
@@ -46,22 +48,34 @@ TEST_F(Keys, StringHashOfWrappedSumsStaysInTheTable) {
     // 32-bit sum that is -2^31, whose negation does not fit.
     std::string s(8421504, '\xff');
     s += '\x80';
-    EXPECT_EQ(charHash(s, 101), 34);          // 2^31 mod 101
-    EXPECT_EQ(charHash(s, INT32_MAX), 1);     // 2^31 mod (2^31 - 1)
+    EXPECT_EQ(charHash(s, 101), 34);       // 2^31 mod 101
+    EXPECT_EQ(charHash(s, INT32_MAX), 1);  // 2^31 mod (2^31 - 1)
     EXPECT_EQ(charHash(s, 1), 0);
-    s += '\x01';                              // -2^31 + 1, negated 2^31 - 1
+    s += '\x01';  // -2^31 + 1, negated 2^31 - 1
     EXPECT_EQ(charHash(s, 101), 33);
     EXPECT_EQ(charHash(s, INT32_MAX), 0);
 }
 
 TEST_F(Keys, IntHashNegatesThenTakesTheRemainder) {
-    struct Case { int32_t key, size, bucket; } cases[] = {
-        {250, 101, 48},  {-250, 101, 48}, {0, 101, 0},   {0, 1, 0},
-        {7, 101, 7},     {-7, 101, 7},    {101, 101, 0}, {-1, 101, 1},
-        {INT32_MAX, 101, 33},   {INT32_MAX, INT32_MAX, 0},
-        {INT32_MIN, 101, 34},   {INT32_MIN, INT32_MAX, 1}, {INT32_MIN, 2, 0},
+    struct Case {
+        int32_t key, size, bucket;
+    } cases[] = {
+        {250, 101, 48},
+        {-250, 101, 48},
+        {0, 101, 0},
+        {0, 1, 0},
+        {7, 101, 7},
+        {-7, 101, 7},
+        {101, 101, 0},
+        {-1, 101, 1},
+        {INT32_MAX, 101, 33},
+        {INT32_MAX, INT32_MAX, 0},
+        {INT32_MIN, 101, 34},
+        {INT32_MIN, INT32_MAX, 1},
+        {INT32_MIN, 2, 0},
         {INT32_MIN + 1, 101, 33},
-        {5, 0, 0}, {5, -3, 0},  // no table has fewer than one bucket
+        {5, 0, 0},
+        {5, -3, 0},  // no table has fewer than one bucket
     };
     for (const Case &c : cases) {
         tevWord k = intKey(c.key);
@@ -71,11 +85,15 @@ TEST_F(Keys, IntHashNegatesThenTakesTheRemainder) {
 }
 
 TEST_F(Keys, StringCompareIsByteWiseUnsigned) {
-    struct Case { const char *a, *b; int32_t result; } cases[] = {
-        {"abc", "abc", 0},  {"", "", 0},
-        {"ab", "abc", -99}, {"abc", "ab", 99},    // the shorter one's zero meets 'c'
-        {"B", "a", 66 - 97}, {"abc", "abd", -1}, {"Abc", "abc", 65 - 97},
-        {"\xe9", "a", 233 - 97}, {"a", "\xe9", 97 - 233},  // above 127: unsigned
+    struct Case {
+        const char *a, *b;
+        int32_t result;
+    } cases[] = {
+        {"abc", "abc", 0},       {"", "", 0},
+        {"ab", "abc", -99},      {"abc", "ab", 99},  // the shorter one's zero meets 'c'
+        {"B", "a", 66 - 97},     {"abc", "abd", -1},
+        {"Abc", "abc", 65 - 97}, {"\xe9", "a", 233 - 97},
+        {"a", "\xe9", 97 - 233},  // above 127: unsigned
         {"\x80x", "\x7fx", 1},
     };
     for (const Case &c : cases) {
@@ -87,10 +105,19 @@ TEST_F(Keys, StringCompareIsByteWiseUnsigned) {
 }
 
 TEST_F(Keys, IntCompareIsSignedWithoutOverflow) {
-    struct Case { int32_t a, b, result; } cases[] = {
-        {5, 7, -1}, {7, 5, 1}, {-1, 1, -1}, {3, 3, 0}, {-7, 7, -1},
-        {INT32_MIN, 1, -1}, {INT32_MIN, INT32_MAX, -1}, {INT32_MAX, INT32_MIN, 1},
-        {0, INT32_MIN, 1}, {INT32_MIN, INT32_MIN, 0},
+    struct Case {
+        int32_t a, b, result;
+    } cases[] = {
+        {5, 7, -1},
+        {7, 5, 1},
+        {-1, 1, -1},
+        {3, 3, 0},
+        {-7, 7, -1},
+        {INT32_MIN, 1, -1},
+        {INT32_MIN, INT32_MAX, -1},
+        {INT32_MAX, INT32_MIN, 1},
+        {0, INT32_MIN, 1},
+        {INT32_MIN, INT32_MIN, 0},
     };
     for (const Case &c : cases) {
         tevWord a = intKey(c.a), b = intKey(c.b);
@@ -133,7 +160,7 @@ TEST_F(Keys, UninitReleasesTheCopyOnce) {
     tevWord k = charKey("abc");
     TEVObject_tevUninit(k);  // releases the copy and forgets it
     EXPECT_EQ(dictKeyChar_dictGetCharKey(k), nullptr);
-    TEVObject_tevFree(k);    // runs tevUninit again: finds 0
+    TEVObject_tevFree(k);  // runs tevUninit again: finds 0
 }  // the fixture fails a double or stray free
 
 TEST_F(Keys, KeyWithoutStringReadsAsEmpty) {
@@ -172,9 +199,7 @@ protected:
         return e;
     }
     // The whole result word of dictMatch, as a client reading it raw sees it.
-    static tevWord matchWord(tevWord entry, tevWord key) {
-        return tevCall(dictObjectClassData[7], entry, key, 0, 0);
-    }
+    static tevWord matchWord(tevWord entry, tevWord key) { return tevCall(dictObjectClassData[7], entry, key, 0, 0); }
 };
 
 TEST_F(Entry, StoresItsThreeWordsAndOwnsNone) {
@@ -200,7 +225,11 @@ TEST_F(Entry, StoresItsThreeWordsAndOwnsNone) {
 }
 
 TEST_F(Entry, MatchAsksTheSoughtKeyAndGivesOneByte) {
-    struct Case { tevWord stored, sought; tevWord match; const char *what; };
+    struct Case {
+        tevWord stored, sought;
+        tevWord match;
+        const char *what;
+    };
     tevWord abc = charKey("abc"), abc2 = charKey("abc"), abd = charKey("abd");
     tevWord seven = intKey(7), seven2 = intKey(7), minus7 = intKey(-7);
     tevWord plain = TEVClass_tevNew(dictKeyClassData[0]);

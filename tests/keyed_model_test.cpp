@@ -95,8 +95,8 @@ class SetModel : public Fixture {
 protected:
     static constexpr int values = 16;
     Pool pool;
-    Members probes;       // one Num per value, never added
-    Members model;        // newest first
+    Members probes;  // one Num per value, never added
+    Members model;   // newest first
     std::mt19937 rng;
 
     int rand(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
@@ -126,7 +126,9 @@ void SetModel::step(tevWord s, int op) {
     int v = rand(values);
     int i = indexOf(v);
     switch (op) {
-    case 0: case 1: case 2: {  // add, also an equal but distinct Num
+    case 0:
+    case 1:
+    case 2: {  // add, also an equal but distinct Num
         tevWord m = pool.num(v);
         tevWord t = Set_setAdd(s, m);
         if (i >= 0) {
@@ -159,7 +161,8 @@ void SetModel::step(tevWord s, int op) {
         pool.wasFreed(m);
         break;
     }
-    case 7: case 8: {  // at an Iterator's position, out or out and released
+    case 7:
+    case 8: {  // at an Iterator's position, out or out and released
         size_t n = model.size(), p = static_cast<size_t>(rand(static_cast<int>(n) + 1));
         bool next = rand(2), free = rand(2);
         tevWord it = iteratorAt(s, p, n);
@@ -234,11 +237,11 @@ TEST_F(SetModel, Seed3) { run(3, 1500); }
 
 // Key k of a run is intKeys[k] or charKeys[k]: negations, extremes, anagrams
 // and sums that meet in one bucket.
-constexpr int32_t intKeys[] = {0, 1, -1, 2, -2, 7, -7, 14, 101, -101, 250, -250,
-                               INT_MAX, INT_MIN, INT_MIN + 1, 3, 5, 8, 100, 202, 13, 49, -49, 6};
-const char *const charKeys[] = {"", "a", "b", "ab", "ba", "abc", "bca", "cab", "A", "B", "aa", "zz",
-                                "\xff", "\xfe\x01", "key", "yek", "a longer key", "q", "Z", "ab ",
-                                "\x80\x80", "0", "00", "b\xff"};
+constexpr int32_t intKeys[] = {0,       1,       -1,          2, -2, 7, -7,  14,  101, -101, 250, -250,
+                               INT_MAX, INT_MIN, INT_MIN + 1, 3, 5,  8, 100, 202, 13,  49,   -49, 6};
+const char *const charKeys[] = {"",  "a",   "b",        "ab",   "ba",       "abc",  "bca", "cab",          "A",
+                                "B", "aa",  "zz",       "\xff", "\xfe\x01", "key",  "yek", "a longer key", "q",
+                                "Z", "ab ", "\x80\x80", "0",    "00",       "b\xff"};
 constexpr int numKeys = 24;
 static_assert(sizeof intKeys / sizeof intKeys[0] == numKeys);
 static_assert(sizeof charKeys / sizeof charKeys[0] == numKeys);
@@ -257,8 +260,8 @@ struct DictRow {
     const char *name;
     tevWord *classData;
     bool charKeyed;
-    bool identity;   // isMember and numberOf by reference
-    AddFn add;       // the typed calls, or 0 where the class has none
+    bool identity;  // isMember and numberOf by reference
+    AddFn add;      // the typed calls, or 0 where the class has none
     KeyFn find, remove;
     GetKeyFn getKey;  // the string key at an Iterator, or 0
 };
@@ -305,9 +308,7 @@ struct DictModel {
         size = n;
         buckets.assign(static_cast<size_t>(n), {});
     }
-    int32_t bucketOf(int k) const {
-        return dictKeyBucketOf(charKeyed ? charHash(charKeys[k]) : intKeys[k], size);
-    }
+    int32_t bucketOf(int k) const { return dictKeyBucketOf(charKeyed ? charHash(charKeys[k]) : intKeys[k], size); }
     const Entry *find(int k) const {
         if (!size) return nullptr;
         for (const Entry &e : buckets[static_cast<size_t>(bucketOf(k))])
@@ -417,7 +418,10 @@ protected:
 void DictModelTest::step(tevWord d, int op) {
     int k = rand(numKeys);
     switch (op) {
-    case 0: case 1: case 2: case 3: {  // add; a present key is refused
+    case 0:
+    case 1:
+    case 2:
+    case 3: {  // add; a present key is refused
         tevWord m = pool.num(rand(values));
         bool added = model.add(k, m);
         EXPECT_EQ(add(d, k, m), added ? m : 0);
@@ -426,7 +430,8 @@ void DictModelTest::step(tevWord d, int op) {
     case 4:  // find, besides the finds of every check
         EXPECT_EQ(byKey(d, k, false), model.find(k) ? model.find(k)->member : 0);
         break;
-    case 5: case 6:  // remove by key, the member not released
+    case 5:
+    case 6:  // remove by key, the member not released
         EXPECT_EQ(byKey(d, k, true), model.remove(k));
         break;
     case 7: {  // remove-and-free by key
@@ -436,15 +441,16 @@ void DictModelTest::step(tevWord d, int op) {
         if (tevWord m = model.remove(k)) pool.wasFreed(m);
         break;
     }
-    case 8: case 9: {  // at an Iterator's position; backwards changes nothing
+    case 8:
+    case 9: {  // at an Iterator's position; backwards changes nothing
         std::vector<Entry> all = model.flat();
         size_t n = all.size(), p = static_cast<size_t>(rand(static_cast<int>(n) + 1));
         int how = rand(4);
         tevWord it = iteratorAt(d, p, n);
-        tevWord got = how == 0 ? Iterator_removeAndNext(it)
-                    : how == 1 ? Iterator_freeAndNext(it)
-                    : how == 2 ? Iterator_removeAndPrev(it)
-                               : Iterator_freeAndPrev(it);
+        tevWord got = how == 0   ? Iterator_removeAndNext(it)
+                      : how == 1 ? Iterator_freeAndNext(it)
+                      : how == 2 ? Iterator_removeAndPrev(it)
+                                 : Iterator_freeAndPrev(it);
         release(it);
         if (how >= 2) {
             EXPECT_EQ(got, 0u);

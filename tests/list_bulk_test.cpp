@@ -19,7 +19,12 @@ class ListBulk : public ListFixture {};
 TEST_F(ListBulk, TokenRemovalsAnswerTheNeighbour) {
     enum Method { DeleteNext, FrNext, DeletePrev, FrPrev };
     // Token and answer: 1..3 for t1..t3, 0 for token 0, 4 for the head end node.
-    struct Case { Method method; int token, answer; Nums after; bool released; };
+    struct Case {
+        Method method;
+        int token, answer;
+        Nums after;
+        bool released;
+    };
     const Case cases[] = {
         {DeleteNext, 2, 3, {1, 3}, false},
         {FrPrev, 2, 1, {1, 3}, true},
@@ -41,14 +46,13 @@ TEST_F(ListBulk, TokenRemovalsAnswerTheNeighbour) {
         SCOPED_TRACE("method " + std::to_string(c.method) + " token " + std::to_string(c.token));
         tevWord l = listOf({1, 2, 3});
         std::vector<tevWord> m = objects(l);
-        tevWord t[5] = {0, List_seqTokenAt(l, 1), List_seqTokenAt(l, 2), List_seqTokenAt(l, 3),
-                        List_seqTokenAt(l, 0)};
+        tevWord t[5] = {0, List_seqTokenAt(l, 1), List_seqTokenAt(l, 2), List_seqTokenAt(l, 3), List_seqTokenAt(l, 0)};
         tevWord answer = 0;
         switch (c.method) {
-            case DeleteNext: answer = kupContainer_deleteAndNext(l, t[c.token]); break;
-            case FrNext: answer = kupContainer_frAndNext(l, t[c.token]); break;
-            case DeletePrev: answer = kupContainer_deleteAndPrev(l, t[c.token]); break;
-            case FrPrev: answer = kupContainer_frAndPrev(l, t[c.token]); break;
+        case DeleteNext: answer = kupContainer_deleteAndNext(l, t[c.token]); break;
+        case FrNext: answer = kupContainer_frAndNext(l, t[c.token]); break;
+        case DeletePrev: answer = kupContainer_deleteAndPrev(l, t[c.token]); break;
+        case FrPrev: answer = kupContainer_frAndPrev(l, t[c.token]); break;
         }
         EXPECT_EQ(answer, t[c.answer]);
         EXPECT_EQ(numbers(l), c.after);
@@ -90,7 +94,12 @@ TEST_F(ListBulk, AnIteratorAtPositionZeroNeverDamagesTheList) {
 
 TEST_F(ListBulk, Copies) {
     using Copy = std::function<tevWord(tevWord l)>;
-    struct Case { const char *what; Copy copy; bool made; Nums held; };
+    struct Case {
+        const char *what;
+        Copy copy;
+        bool made;
+        Nums held;
+    };
     const Case cases[] = {
         {"copy", [](tevWord l) { return Sequence_seqCopy(l); }, true, {1, 2, 3, 4}},
         {"first 0", [](tevWord l) { return Sequence_seqCopyFirstN(l, 0); }, true, {}},
@@ -218,7 +227,10 @@ Nums applied;
 void record(tevWord m) { applied.push_back(numValue(m)); }
 
 TEST_F(ListBulk, PurgeTestsEachMemberOnceAndReleasesTheSelected) {
-    struct Case { kaldoTestFn test; Nums before, after; };
+    struct Case {
+        kaldoTestFn test;
+        Nums before, after;
+    };
     const Case cases[] = {
         {selectTwoAndThree, {1, 2, 3, 4}, {1, 4}},
         {selectTwoAndThree, {2, 3}, {}},
@@ -283,21 +295,17 @@ int32_t selectByLetter(tevWord m) {
 }
 
 TEST_F(ListBulk, PurgeTestsAndReleasesAnObjectOnceAndTakesOutEachOfItsPlaces) {
-    struct Case { const char *layout, *select, *left, *tested; };
+    struct Case {
+        const char *layout, *select, *left, *tested;
+    };
     const Case cases[] = {
-        {"xyxzyy", "xy", "z", "xyz"},
-        {"xyxzyy", "", "xyxzyy", "xyz"},
-        {"yxxyzy", "x", "yyzy", "yxz"},
-        {"xx", "x", "", "x"},
-        {"xyx", "x+", "y", "xy"},   // its places filed by the test go too
-        {"xy", "x+", "y", "xy"},
-        {"xxy", "x*", "yn", "xyn"},  // n may take x's block once x is released
-        {"x0x", "x", "0", "x"},     // past the member 0 that ends the walk
-        {"0x", "x", "0x", ""},
-        {"xy", "x^", "y", "xy"},  // x released once, by the inner purge
-        {"xxzy", "x^", "zy", "xzy"},
-        {"xyx", "x&", "y", "xy"},  // and by an inner purge of a Set
-        {"xy", "x^*", "yn", "xyn"},  // n, in x's block, is a new object
+        {"xyxzyy", "xy", "z", "xyz"}, {"xyxzyy", "", "xyxzyy", "xyz"}, {"yxxyzy", "x", "yyzy", "yxz"},
+        {"xx", "x", "", "x"},         {"xyx", "x+", "y", "xy"},    // its places filed by the test go too
+        {"xy", "x+", "y", "xy"},      {"xxy", "x*", "yn", "xyn"},  // n may take x's block once x is released
+        {"x0x", "x", "0", "x"},                                    // past the member 0 that ends the walk
+        {"0x", "x", "0x", ""},        {"xy", "x^", "y", "xy"},     // x released once, by the inner purge
+        {"xxzy", "x^", "zy", "xzy"},  {"xyx", "x&", "y", "xy"},    // and by an inner purge of a Set
+        {"xy", "x^*", "yn", "xyn"},                                // n, in x's block, is a new object
     };
     for (bool sorted : {false, true}) {
         for (const Case &c : cases) {

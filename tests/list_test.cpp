@@ -81,7 +81,12 @@ TEST_F(ListTest, MembershipIsByReference) {
 }
 
 TEST_F(ListTest, AddAtPositions) {
-    struct Case { Nums before; int32_t position; bool added; Nums after; };
+    struct Case {
+        Nums before;
+        int32_t position;
+        bool added;
+        Nums after;
+    };
     const Case cases[] = {
         {{}, 1, true, {9}},
         {{}, 0, false, {}},
@@ -109,14 +114,15 @@ TEST_F(ListTest, AddAtPositions) {
 
 TEST_F(ListTest, AddAfterAndBeforeActAtTheFirstOccurrence) {
     // Members a, b, a as 1, 2, 1 (the same object a twice).
-    struct Case { const char *what; int32_t existing; bool added; Nums after; };
+    struct Case {
+        const char *what;
+        int32_t existing;
+        bool added;
+        Nums after;
+    };
     const Case cases[] = {
-        {"after a", 1, true, {1, 9, 2, 1}},
-        {"before a", 1, true, {9, 1, 2, 1}},
-        {"after b", 2, true, {1, 2, 9, 1}},
-        {"before b", 2, true, {1, 9, 2, 1}},
-        {"after y", 0, false, {1, 2, 1}},
-        {"before y", 0, false, {1, 2, 1}},
+        {"after a", 1, true, {1, 9, 2, 1}},  {"before a", 1, true, {9, 1, 2, 1}}, {"after b", 2, true, {1, 2, 9, 1}},
+        {"before b", 2, true, {1, 9, 2, 1}}, {"after y", 0, false, {1, 2, 1}},    {"before y", 0, false, {1, 2, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,7 +155,12 @@ TEST_F(ListTest, AddAtTokenAfterHeadMemberOrNowhere) {
 
 TEST_F(ListTest, AddAllFromAContainerYieldingXY) {
     using AddAll = std::function<int32_t(tevWord l, tevWord other)>;
-    struct Case { const char *what; AddAll add; Nums after; bool misuse = false; };
+    struct Case {
+        const char *what;
+        AddAll add;
+        Nums after;
+        bool misuse = false;
+    };
     const Case cases[] = {
         {"first", [](tevWord l, tevWord o) { return List_seqAddAllFirst(l, o); }, {7, 8, 1, 2}},
         {"last", [](tevWord l, tevWord o) { return List_seqAddAllLast(l, o); }, {1, 2, 7, 8}},
@@ -162,7 +173,8 @@ TEST_F(ListTest, AddAllFromAContainerYieldingXY) {
         {"at token of a",
          [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, List_seqTokenAt(l, 1)); },
          {1, 7, 8, 2}},
-        {"at head", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, List_seqTokenAt(l, 0)); },
+        {"at head",
+         [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, List_seqTokenAt(l, 0)); },
          {7, 8, 1, 2}},
         {"at token 0", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, 0); }, {1, 2}},
         {"at tail", [](tevWord l, tevWord o) { return List_seqAddAllAtToken(l, o, tailOf(l)); }, {1, 2}, true},
@@ -182,13 +194,16 @@ TEST_F(ListTest, AddAllFromAContainerYieldingXY) {
 
 TEST_F(ListTest, AddAllOfItselfAddsOneCopyOfEachMember) {
     using AddAll = std::function<void(tevWord l)>;
-    struct Case { const char *what; AddAll add; Nums after; };
+    struct Case {
+        const char *what;
+        AddAll add;
+        Nums after;
+    };
     const Case cases[] = {
         {"first", [](tevWord l) { List_seqAddAllFirst(l, l); }, {1, 2, 1, 2}},
         {"last", [](tevWord l) { List_seqAddAllLast(l, l); }, {1, 2, 1, 2}},
         {"at 2", [](tevWord l) { List_seqAddAllAt(l, l, 2); }, {1, 1, 2, 2}},
-        {"at token of b", [](tevWord l) { List_seqAddAllAtToken(l, l, List_seqTokenAt(l, 2)); },
-         {1, 2, 1, 2}},
+        {"at token of b", [](tevWord l) { List_seqAddAllAtToken(l, l, List_seqTokenAt(l, 2)); }, {1, 2, 1, 2}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +264,11 @@ TEST_F(ListTest, RemovalAtAPlaceThatHoldsNoMemberChangesNothing) {
 
 TEST_F(ListTest, CountedRemovalsTakeTheWholeRangeOrNothing) {
     enum Method { RemoveFirstN, RemoveLastN, RemoveNAt, FreeFirstN, FreeLastN, FreeNAt };
-    struct Case { Method method; int32_t n, position, answer; Nums after; };
+    struct Case {
+        Method method;
+        int32_t n, position, answer;
+        Nums after;
+    };
     const Case cases[] = {
         {RemoveFirstN, 0, 0, 0, {1, 2, 3, 4}},
         {RemoveFirstN, 2, 0, 0, {3, 4}},
@@ -277,18 +296,18 @@ TEST_F(ListTest, CountedRemovalsTakeTheWholeRangeOrNothing) {
         {FreeNAt, 1, 0, -1, {1, 2, 3, 4}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE("method " + std::to_string(c.method) + " n " + std::to_string(c.n) +
-                     " at " + std::to_string(c.position));
+        SCOPED_TRACE("method " + std::to_string(c.method) + " n " + std::to_string(c.n) + " at " +
+                     std::to_string(c.position));
         tevWord l = listOf({1, 2, 3, 4});
         std::vector<tevWord> m = objects(l);
         int32_t answer = 0;
         switch (c.method) {
-            case RemoveFirstN: answer = List_seqRemoveFirstN(l, c.n); break;
-            case RemoveLastN: answer = List_seqRemoveLastN(l, c.n); break;
-            case RemoveNAt: answer = List_seqRemoveNAt(l, c.n, c.position); break;
-            case FreeFirstN: answer = List_seqFreeFirstN(l, c.n); break;
-            case FreeLastN: answer = List_seqFreeLastN(l, c.n); break;
-            case FreeNAt: answer = List_seqFreeNAt(l, c.n, c.position); break;
+        case RemoveFirstN: answer = List_seqRemoveFirstN(l, c.n); break;
+        case RemoveLastN: answer = List_seqRemoveLastN(l, c.n); break;
+        case RemoveNAt: answer = List_seqRemoveNAt(l, c.n, c.position); break;
+        case FreeFirstN: answer = List_seqFreeFirstN(l, c.n); break;
+        case FreeLastN: answer = List_seqFreeLastN(l, c.n); break;
+        case FreeNAt: answer = List_seqFreeNAt(l, c.n, c.position); break;
         }
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(numbers(l), c.after);
@@ -378,8 +397,7 @@ TEST_F(ListTest, InternalCallsReachASubclassOverride) {
 tevWord routeClassData[1], routeCClassData[2];
 long routeRemoves, routeDeletes;
 
-template <int Slot>
-tevWord routeRemove(tevWord self, tevWord a1, tevWord, tevWord) {
+template <int Slot> tevWord routeRemove(tevWord self, tevWord a1, tevWord, tevWord) {
     ++routeRemoves;
     return tevResolveParent(routeCClassData[0], 1, ListClassData[Slot])(self, a1, 0, 0);
 }
@@ -400,12 +418,9 @@ tevWord routeCount(tevWord self, tevWord, tevWord, tevWord) {
     return tevResolveParent(routeCClassData[0], 1, kupContainerClassData[4])(self, 0, 0, 0);
 }
 const tevOverrideDescription routeOverrides[] = {
-    {"kupContainer::count", routeCount},
-    {"List::seqRemoveFirst", routeRemove<9>},
-    {"List::seqRemoveLast", routeRemove<10>},
-    {"List::seqRemoveAt", routeRemove<14>},
-    {"List::seqDelete", routeDelete},
-    {"List::seqTokenAt", routeTokenAt},
+    {"kupContainer::count", routeCount},      {"List::seqRemoveFirst", routeRemove<9>},
+    {"List::seqRemoveLast", routeRemove<10>}, {"List::seqRemoveAt", routeRemove<14>},
+    {"List::seqDelete", routeDelete},         {"List::seqTokenAt", routeTokenAt},
 };
 // clang-format off
 const tevClassDescription routeDescription = {

@@ -58,8 +58,7 @@ const tevMethodDescription baseMethods[] = {
 const tevMethodInfo oneByte = {10, 12};
 const tevMethodDescription midMethods[] = {{1, "c", "::Mid::c", midC, &oneByte}};
 const tevOverrideDescription midOverrides[] = {{"RtBase::b", midB}};
-const tevOverrideDescription leafOverrides[] = {
-    {"RtBase::a", leafA}, {"TEVObject::tevInit", leafInit}};
+const tevOverrideDescription leafOverrides[] = {{"RtBase::a", leafA}, {"TEVObject::tevInit", leafInit}};
 
 // clang-format off
 tevClassDescription describe(const char *name, const char *parent, int32_t dataWords,
@@ -84,8 +83,8 @@ const tevClassDescription midDesc = [] {
     d.overrides = midOverrides;
     return d;
 }();
-const tevMethodDescription otherMethods[] = {
-    {1, "p", "::Other::p", otherP, nullptr}, {2, "q", "::Other::q", otherP, nullptr}};
+const tevMethodDescription otherMethods[] = {{1, "p", "::Other::p", otherP, nullptr},
+                                             {2, "q", "::Other::q", otherP, nullptr}};
 const tevClassDescription otherDesc = [] {
     auto d = describe("RtOther", "TEVObject", 0, 2, otherData, otherCData);
     d.methodCount = 2;
@@ -111,8 +110,7 @@ protected:
     }
 };
 
-tevWord call(const tevWord *table, int slot, tevWord self, tevWord a1 = 0, tevWord a2 = 0,
-             tevWord a3 = 0) {
+tevWord call(const tevWord *table, int slot, tevWord self, tevWord a1 = 0, tevWord a2 = 0, tevWord a3 = 0) {
     return tevCall(table[slot], self, a1, a2, a3);
 }
 
@@ -120,8 +118,10 @@ TEST_F(Runtime, EntriesRunTheReceiversImplementation) {
     tevWord base = TEVClass_tevNew(baseData[0]);
     tevWord mid = TEVClass_tevNew(midData[0]);
     tevWord leaf = TEVClass_tevNew(leafData[0]);
-    struct { tevWord obj; tevWord a, b; } cases[] = {
-        {base, 107, 200}, {mid, 107, 201}, {leaf, 307, 201}};
+    struct {
+        tevWord obj;
+        tevWord a, b;
+    } cases[] = {{base, 107, 200}, {mid, 107, 201}, {leaf, 307, 201}};
     for (auto &c : cases) {
         EXPECT_EQ(call(baseData, 1, c.obj, 7), c.a);
         EXPECT_EQ(call(baseData, 2, c.obj), c.b);
@@ -183,11 +183,15 @@ TEST_F(Runtime, BuildingAgainGivesTheSameObjectAndAppliesTheVersionRule) {
     newer.minorVersion = 5;
     older.minorVersion = 0;
     otherMajor.majorVersion = 4;
-    struct { const tevClassDescription *d; int32_t major, minor; bool accepted; } cases[] = {
-        {&baseDesc, 3, 2, true}, {&baseDesc, 3, 0, true}, {&baseDesc, 0, 0, true}, {&baseDesc, 0, 99, true},
-        {&baseDesc, 3, 3, false}, {&baseDesc, 2, 1, false}, {&baseDesc, 4, 0, false}, {&baseDesc, -3, 2, false},
-        {&newer, 3, 5, false}, {&newer, 3, 3, false}, {&newer, 3, 2, true},
-        {&older, 3, 2, true}, {&otherMajor, 4, 0, false}, {&otherMajor, 3, 1, true}};
+    struct {
+        const tevClassDescription *d;
+        int32_t major, minor;
+        bool accepted;
+    } cases[] = {{&baseDesc, 3, 2, true},    {&baseDesc, 3, 0, true},   {&baseDesc, 0, 0, true},
+                 {&baseDesc, 0, 99, true},   {&baseDesc, 3, 3, false},  {&baseDesc, 2, 1, false},
+                 {&baseDesc, 4, 0, false},   {&baseDesc, -3, 2, false}, {&newer, 3, 5, false},
+                 {&newer, 3, 3, false},      {&newer, 3, 2, true},      {&older, 3, 2, true},
+                 {&otherMajor, 4, 0, false}, {&otherMajor, 3, 1, true}};
     for (auto &c : cases) {
         EXPECT_EQ(tevBuildClass(1, c.d, c.major, c.minor), c.accepted ? cls : 0)
             << c.d->majorVersion << "." << c.d->minorVersion << " asked for " << c.major << "." << c.minor;
@@ -224,19 +228,53 @@ TEST_F(Runtime, RefusedDescriptionsFillNothing) {
         {"major differs", with([](auto &) {}), 2, 1},
         {"parent not built", with([](auto &d) { d.parentName = "RtNowhere"; }), 3, 2},
         {"no parent", with([](auto &d) { d.parentName = nullptr; }), 3, 2},
-        {"unknown method", with([&](auto &d) { d.overrideCount = 1; d.overrides = unknownMethod; }), 3, 2},
-        {"not an ancestor", with([&](auto &d) { d.overrideCount = 1; d.overrides = notAnAncestor; }), 3, 2},
+        {"unknown method", with([&](auto &d) {
+             d.overrideCount = 1;
+             d.overrides = unknownMethod;
+         }),
+         3, 2},
+        {"not an ancestor", with([&](auto &d) {
+             d.overrideCount = 1;
+             d.overrides = notAnAncestor;
+         }),
+         3, 2},
         {"overrides its own method", with([&](auto &d) {
-             d.methodCount = 1; d.methods = baseMethods + 1; d.overrideCount = 1; d.overrides = ownMethod; }), 3, 2},
-        {"slot twice", with([&](auto &d) { d.maxMethods = 2; d.methodCount = 2; d.methods = twice; }), 3, 2},
-        {"slot outside", with([&](auto &d) { d.methodCount = 1; d.methods = outside; }), 3, 2},
-        {"null procedure", with([&](auto &d) { d.methodCount = 1; d.methods = noProc; }), 3, 2},
+             d.methodCount = 1;
+             d.methods = baseMethods + 1;
+             d.overrideCount = 1;
+             d.overrides = ownMethod;
+         }),
+         3, 2},
+        {"slot twice", with([&](auto &d) {
+             d.maxMethods = 2;
+             d.methodCount = 2;
+             d.methods = twice;
+         }),
+         3, 2},
+        {"slot outside", with([&](auto &d) {
+             d.methodCount = 1;
+             d.methods = outside;
+         }),
+         3, 2},
+        {"null procedure", with([&](auto &d) {
+             d.methodCount = 1;
+             d.methods = noProc;
+         }),
+         3, 2},
         {"name taken", with([](auto &d) { d.className = "RtMid"; }), 3, 2},
         // The root classes alone take 4 of the process's TEV_MAX_METHODS slots.
         {"more slots than the process has left", with([](auto &d) { d.maxMethods = TEV_MAX_METHODS - 3; }), 3, 2},
         // Counts without their arrays (found by the build fuzzer).
-        {"methods null", with([](auto &d) { d.methodCount = 1; d.methods = nullptr; }), 3, 2},
-        {"overrides null", with([](auto &d) { d.overrideCount = 1; d.overrides = nullptr; }), 3, 2},
+        {"methods null", with([](auto &d) {
+             d.methodCount = 1;
+             d.methods = nullptr;
+         }),
+         3, 2},
+        {"overrides null", with([](auto &d) {
+             d.overrideCount = 1;
+             d.overrides = nullptr;
+         }),
+         3, 2},
     };
     for (auto &c : cases) {
         cd[0] = cd[1] = ccd[0] = ccd[1] = 0;
@@ -266,8 +304,7 @@ TEST_F(Runtime, AncestorDataUpToTheLimitIsAccepted) {
 
     tevWord obj = TEVClass_tevNew(belowAtCd[0]);
     EXPECT_EQ(tevClassInstanceSize(belowAtCd[0]), (TEV_MAX_DATA_WORDS + 2) * sizeof(tevWord));
-    EXPECT_EQ(reinterpret_cast<tevWord>(tevData(belowAtCcd, obj)),
-              obj + (TEV_MAX_DATA_WORDS + 1) * sizeof(tevWord));
+    EXPECT_EQ(reinterpret_cast<tevWord>(tevData(belowAtCcd, obj)), obj + (TEV_MAX_DATA_WORDS + 1) * sizeof(tevWord));
     EXPECT_EQ(reinterpret_cast<tevWord>(tevData(atCcd, obj)), obj + sizeof(tevWord));
     TEVObject_tevFree(obj);
 }
@@ -287,7 +324,12 @@ TEST_F(Runtime, ResolveParentGivesTheParentsImplementation) {
     // A method the parent does not have: past the end of its table (Mid's c
     // for Base), in a hole of it (Other's p and q sit inside Mid's table), in
     // no table (TEVClass's tevNew); then a wrong parent number, a non-entry.
-    struct { const char *what; tevWord parentTable; int32_t number; tevWord entry; } none[] = {
+    struct {
+        const char *what;
+        tevWord parentTable;
+        int32_t number;
+        tevWord entry;
+    } none[] = {
         {"a method of the class itself", midCData[0], 1, midData[1]},
         {"another chain's method in a hole", leafCData[0], 1, otherData[1]},
         {"another chain's method in a hole", leafCData[0], 1, otherData[2]},
@@ -312,14 +354,26 @@ TEST_F(Runtime, IntrospectionNamesClassesAndMethodsBySlot) {
     EXPECT_EQ(tevClassFind("RtMid"), midData[0]);
     EXPECT_EQ(tevClassFind("RtNowhere"), 0u);
     tevWord base = TEVClass_tevNew(baseData[0]);
-    struct { tevWord obj, cls; int32_t isA; } isA[] = {
-        {leaf, leafData[0], 1}, {leaf, midData[0], 1}, {leaf, baseData[0], 1},
-        {leaf, TEVObjectClassData[0], 1}, {leaf, TEVClassClassData[0], 0}, {leaf, otherData[0], 0},
-        {base, baseData[0], 1}, {base, midData[0], 0}, {base, leafData[0], 0},
-        {baseData[0], TEVClassClassData[0], 1}, {baseData[0], TEVObjectClassData[0], 1},
+    struct {
+        tevWord obj, cls;
+        int32_t isA;
+    } isA[] = {
+        {leaf, leafData[0], 1},
+        {leaf, midData[0], 1},
+        {leaf, baseData[0], 1},
+        {leaf, TEVObjectClassData[0], 1},
+        {leaf, TEVClassClassData[0], 0},
+        {leaf, otherData[0], 0},
+        {base, baseData[0], 1},
+        {base, midData[0], 0},
+        {base, leafData[0], 0},
+        {baseData[0], TEVClassClassData[0], 1},
+        {baseData[0], TEVObjectClassData[0], 1},
         {baseData[0], baseData[0], 0},
-        {leaf, base, 0}, {leaf, leaf, 0},  // an object that is no class object
-        {0, baseData[0], 0}, {leaf, 0, 0},
+        {leaf, base, 0},
+        {leaf, leaf, 0},  // an object that is no class object
+        {0, baseData[0], 0},
+        {leaf, 0, 0},
     };
     for (auto &c : isA) EXPECT_EQ(tevIsA(c.obj, c.cls), c.isA) << c.obj << " " << c.cls;
     TEVObject_tevFree(base);
@@ -386,8 +440,8 @@ TEST_F(Runtime, ADescriptionNeedNotOutliveItsBuild) {
     ASSERT_NE(cls, 0u);
     // The next build reads the registry's names and the parent's methods.
     auto *sub = new HeapDescription{};
-    sub->d = describe(sub->keep(0, "RtFleetingSub"), sub->keep(1, "RtFleeting"), 0, 0, fleetingSubData,
-                      fleetingSubCData);
+    sub->d =
+        describe(sub->keep(0, "RtFleetingSub"), sub->keep(1, "RtFleeting"), 0, 0, fleetingSubData, fleetingSubCData);
     sub->overrides[0] = {sub->keep(2, "RtFleeting::f"), otherP};
     sub->d.overrideCount = 1;
     sub->d.overrides = sub->overrides;
@@ -561,10 +615,10 @@ void *holdingAlloc(size_t n) {
 
 TEST_F(RuntimeAllocator, AForkDuringABuildLeavesTheChildAbleToBuild) {
     static tevWord heldData[1], heldCData[2], childData[1], childCData[2];
-    static const tevClassDescription held = {4, "RtHeldInBuild", "TEVObject", 1, 0, 0, 0, 0, heldData, heldCData,
-                                             0, nullptr, 0, nullptr};
-    static const tevClassDescription inChild = {4, "RtBuiltInChild", "TEVObject", 1, 0, 0, 0, 0, childData,
-                                                childCData, 0, nullptr, 0, nullptr};
+    static const tevClassDescription held = {4, "RtHeldInBuild", "TEVObject", 1, 0,       0, 0,
+                                             0, heldData,        heldCData,   0, nullptr, 0, nullptr};
+    static const tevClassDescription inChild = {4, "RtBuiltInChild", "TEVObject", 1, 0,       0, 0,
+                                                0, childData,        childCData,  0, nullptr, 0, nullptr};
     unheldAlloc = tevMemAlloc;
     tevMemAlloc = holdingAlloc;
     holdNextBlock = true;
@@ -611,8 +665,7 @@ int failures;
 [[maybe_unused]] void check(bool ok, const char *what) {
     if (!ok) fprintf(stderr, "failed: %s\n", what), ++failures;
 }
-template <class Body>
-void inChild(Body body) {
+template <class Body> void inChild(Body body) {
     kaldo::test::useFreshProcessDeathTests();
     EXPECT_EXIT(
         {
@@ -741,8 +794,8 @@ long residentKiB() {
 }
 
 void makeAndRelease() {
-    const tevWord classes[] = {TEVObjectClassData[0], IteratorClassData[0], ListClassData[0],
-                               SetClassData[0], IntDictionaryClassData[0]};
+    const tevWord classes[] = {TEVObjectClassData[0], IteratorClassData[0], ListClassData[0], SetClassData[0],
+                               IntDictionaryClassData[0]};
     tevWord made[64 * std::size(classes)];
     size_t n = 0;
     for (int i = 0; i < 64; ++i)

@@ -28,7 +28,10 @@ TEST_F(SequenceTest, AnInstanceAnswersEveryDefaultAndCallsNoFunction) {
     kaldo::test::resetCallCounts();
     long allocations = kaldo::test::allocStats().allocations;
 
-    struct { const char *what; tevWord got, want; } cases[] = {
+    struct {
+        const char *what;
+        tevWord got, want;
+    } cases[] = {
         {"seqCopy", Sequence_seqCopy(seq), 0},
         {"seqCopyFirstN(1)", Sequence_seqCopyFirstN(seq, 1), 0},
         {"seqCopyLastN(1)", Sequence_seqCopyLastN(seq, 1), 0},
@@ -68,7 +71,7 @@ TEST_F(SequenceTest, AnInstanceAnswersEveryDefaultAndCallsNoFunction) {
     Sequence_seqPurge(seq, countTest);
     Sequence_seqCollect(seq, countTest, box);
     EXPECT_EQ(functionCalls, 0);
-    EXPECT_EQ(kaldo::test::boxTokenValueCalls(), 0);  // seqPour read nothing
+    EXPECT_EQ(kaldo::test::boxTokenValueCalls(), 0);                // seqPour read nothing
     EXPECT_EQ(kaldo::test::allocStats().allocations, allocations);  // no copy, no Iterator
     EXPECT_EQ(releases(x), 0);
 
@@ -90,19 +93,23 @@ TEST_F(SequenceTest, ContainerOverridesGiveKupContainersAnswersNotTheReceivers) 
     Array_seqPut(array, p, 0);
     Array_seqPut(array, q, 2);
     tevWord first = kupContainer_doNext(array, 0);
-    struct { int slot; tevWord arg; tevWord want; } cases[] = {
-        {1, 0, 0},                    // size
-        {2, 0, TEV_ARG(-1)},          // isEmpty
-        {3, p, TEV_ARG(-1)},          // isMember
-        {4, 0, 0},                    // count
-        {5, p, TEV_ARG(-1)},          // numberOf
-        {6, 0, 0},                    // doNext
-        {7, 0, 0},                    // doPrevious
-        {8, first, 0},                // tokenValue
-        {9, first, 0},                // deleteAndNext
-        {10, first, 0},               // frAndNext
-        {11, first, 0},               // deleteAndPrev
-        {12, first, 0},               // frAndPrev
+    struct {
+        int slot;
+        tevWord arg;
+        tevWord want;
+    } cases[] = {
+        {1, 0, 0},            // size
+        {2, 0, TEV_ARG(-1)},  // isEmpty
+        {3, p, TEV_ARG(-1)},  // isMember
+        {4, 0, 0},            // count
+        {5, p, TEV_ARG(-1)},  // numberOf
+        {6, 0, 0},            // doNext
+        {7, 0, 0},            // doPrevious
+        {8, first, 0},        // tokenValue
+        {9, first, 0},        // deleteAndNext
+        {10, first, 0},       // frAndNext
+        {11, first, 0},       // deleteAndPrev
+        {12, first, 0},       // frAndPrev
     };
     for (auto &c : cases) {
         tevProc sequences = tevResolveParent(ArrayCClassData[0], 1, kupContainerClassData[c.slot]);

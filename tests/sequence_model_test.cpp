@@ -81,9 +81,7 @@ protected:
     Refs made;                // every member made in this run
     std::set<tevWord> freed;  // the members that an operation released
 
-    int pick(long lo, long hi) {
-        return std::uniform_int_distribution<int>(int(lo), int(hi))(rng);
-    }
+    int pick(long lo, long hi) { return std::uniform_int_distribution<int>(int(lo), int(hi))(rng); }
     tevWord fresh() {
         made.push_back(makeNum(pick(0, 12)));
         return made.back();
@@ -230,16 +228,14 @@ protected:
         TEVObject_tevFree(it);
         if (!itOk) return AssertionFailure() << "Iterator walk";
 
-        if (kupContainer_count(l) != n() || kupContainer_size(l) != n() ||
-            kupContainer_isEmpty(l) != (n() == 0))
+        if (kupContainer_count(l) != n() || kupContainer_size(l) != n() || kupContainer_isEmpty(l) != (n() == 0))
             return AssertionFailure() << "count, size or isEmpty";
         if (Sequence_seqFirst(l) != (n() ? v[0].m : 0) || Sequence_seqLast(l) != (n() ? v[n() - 1].m : 0))
             return AssertionFailure() << "seqFirst or seqLast";
         long p = pick(1, n() + 1);
         if (Sequence_seqAt(l, 0) != 0 || Sequence_seqAt(l, int32_t(n() + 1)) != 0 ||
             Sequence_seqAt(l, int32_t(p)) != (p <= n() ? v[p - 1].m : 0) ||
-            List_seqTokenAt(l, int32_t(p)) != (p <= n() ? v[p - 1].token : 0) ||
-            List_seqTokenAt(l, -1) != 0)
+            List_seqTokenAt(l, int32_t(p)) != (p <= n() ? v[p - 1].token : 0) || List_seqTokenAt(l, -1) != 0)
             return AssertionFailure() << "seqAt or seqTokenAt " << p;
 
         Refs ms = membersOf(v);
@@ -277,7 +273,8 @@ protected:
         // Disturbing the order matters only on a SortedList.
         auto disturbs = [this] { ordered = false; };
         std::vector<Op> t = {
-            {"seqAddFirst/Last", 3, true, [=, this] {
+            {"seqAddFirst/Last", 3, true,
+             [=, this] {
                  tevWord m = member();
                  bool last = pick(0, 1);
                  tevWord tok = last ? List_seqAddLast(l, m) : List_seqAddFirst(l, m);
@@ -286,7 +283,8 @@ protected:
                  disturbs();
                  return true;
              }},
-            {"seqAddAt", 2, true, [=, this] {
+            {"seqAddAt", 2, true,
+             [=, this] {
                  tevWord m = member();
                  long p = pick(-1, n() + 2);
                  tevWord tok = List_seqAddAt(l, m, int32_t(p));
@@ -295,7 +293,8 @@ protected:
                  if (in) put(p - 1, m, tok), disturbs();
                  return true;
              }},
-            {"seqAddAfter/Before", 2, true, [=, this] {
+            {"seqAddAfter/Before", 2, true,
+             [=, this] {
                  tevWord m = member();
                  Refs ms = membersOf(v);
                  tevWord at = n() && pick(0, 3) ? ms[pick(0, n() - 1)] : probe();
@@ -306,7 +305,8 @@ protected:
                  if (f >= 0) put(f + after, m, tok), disturbs();
                  return true;
              }},
-            {"seqAddAtToken", 2, true, [=, this] {
+            {"seqAddAtToken", 2, true,
+             [=, this] {
                  tevWord m = member();
                  long p = pick(0, n());
                  tevWord tok = List_seqAddAtToken(l, m, List_seqTokenAt(l, int32_t(p)));
@@ -315,7 +315,8 @@ protected:
                  disturbs();
                  return true;
              }},
-            {"seqAddAll*", 2, true, [=, this] {
+            {"seqAddAll*", 2, true,
+             [=, this] {
                  Refs w;
                  tevWord src = source(w);
                  long p = pick(-1, n() + 2), at = -1;
@@ -327,9 +328,7 @@ protected:
                      r = List_seqAddAllAt(l, src, int32_t(p));
                      at = p >= 1 && p <= n() + 1 ? p - 1 : -1;
                      break;
-                 default:
-                     p = pick(0, n());
-                     r = List_seqAddAllAtToken(l, src, List_seqTokenAt(l, int32_t(p))), at = p;
+                 default: p = pick(0, n()); r = List_seqAddAllAtToken(l, src, List_seqTokenAt(l, int32_t(p))), at = p;
                  }
                  drop(src);
                  EXPECT_EQ(r, 0);
@@ -338,7 +337,8 @@ protected:
                  if (at >= 0 && !w.empty()) disturbs();
                  return true;
              }},
-            {"seqPour", 1, true, [=, this] {
+            {"seqPour", 1, true,
+             [=, this] {
                  Refs w;
                  tevWord src = source(w);
                  EXPECT_EQ(Sequence_seqPour(l, src), 1);
@@ -347,29 +347,32 @@ protected:
                  if (!w.empty()) disturbs();
                  return true;
              }},
-            {"seqRemoveFirst/Last/At", 3, false, [=, this] {
+            {"seqRemoveFirst/Last/At", 3, false,
+             [=, this] {
                  int kind = pick(0, 2);
                  long p = kind == 0 ? 1 : kind == 1 ? n() : pick(0, n() + 1);
-                 tevWord r = kind == 0 ? List_seqRemoveFirst(l)
-                           : kind == 1 ? List_seqRemoveLast(l)
-                                       : List_seqRemoveAt(l, int32_t(p));
+                 tevWord r = kind == 0   ? List_seqRemoveFirst(l)
+                             : kind == 1 ? List_seqRemoveLast(l)
+                                         : List_seqRemoveAt(l, int32_t(p));
                  bool in = p >= 1 && p <= n();
                  EXPECT_EQ(r, in ? v[p - 1].m : 0) << "position " << p;
                  if (in) cut(p - 1);
                  return true;
              }},
-            {"seqRemove*N*", 2, false, [=, this] {
+            {"seqRemove*N*", 2, false,
+             [=, this] {
                  int kind = pick(0, 2);
                  long k = pick(-1, n() + 1), p = kind == 2 ? pick(0, n() + 1) : kind == 0 ? 1 : n() - k + 1;
-                 int32_t r = kind == 0 ? List_seqRemoveFirstN(l, int32_t(k))
-                           : kind == 1 ? List_seqRemoveLastN(l, int32_t(k))
-                                       : List_seqRemoveNAt(l, int32_t(k), int32_t(p));
+                 int32_t r = kind == 0   ? List_seqRemoveFirstN(l, int32_t(k))
+                             : kind == 1 ? List_seqRemoveLastN(l, int32_t(k))
+                                         : List_seqRemoveNAt(l, int32_t(k), int32_t(p));
                  long take = kind == 2 ? counted(k, p) : counted(k, 1);
                  EXPECT_EQ(r, take < 0 ? -1 : 0) << k << " at " << p;
                  if (take > 0) cut(p - 1, take);
                  return true;
              }},
-            {"seqFree*", 3, false, [=, this] {
+            {"seqFree*", 3, false,
+             [=, this] {
                  int kind = pick(0, 5);
                  long k = kind < 3 ? 1 : pick(-1, n() + 1);
                  long p = kind % 3 == 0 ? 1 : kind % 3 == 1 ? n() - k + 1 : pick(0, n() + 1);
@@ -389,14 +392,16 @@ protected:
                  if (take > 0) cut(p - 1, take);
                  return true;
              }},
-            {"seqDelete", 1, false, [=, this] {
+            {"seqDelete", 1, false,
+             [=, this] {
                  if (!n()) return false;
                  long p = pick(1, n());
                  EXPECT_EQ(List_seqDelete(l, List_seqTokenAt(l, int32_t(p))), v[p - 1].m);
                  cut(p - 1);
                  return true;
              }},
-            {"token removals", 4, false, [=, this] {
+            {"token removals", 4, false,
+             [=, this] {
                  if (!n()) return false;
                  long i = pick(0, n() - 1);
                  bool fwd = pick(0, 1), fr = pick(0, 1) && unique(i);
@@ -428,12 +433,14 @@ protected:
                  }
                  return true;
              }},
-            {"removal at position 0", 1, false, [=, this] {
+            {"removal at position 0", 1, false,
+             [=, this] {
                  bool fwd = pick(0, 1);
                  EXPECT_EQ(removeAtZero(l, fwd, pick(0, 1)), n() ? v[fwd ? 0 : n() - 1].m : 0);
                  return true;
              }},
-            {"copies", 2, false, [=, this] {
+            {"copies", 2, false,
+             [=, this] {
                  Refs ms = membersOf(v);
                  long k = pick(-1, n() + 1), p = pick(-1, n() + 1);
                  auto slice = [&](long from, long len) {
@@ -458,14 +465,16 @@ protected:
                  EXPECT_TRUE(copyHolds(c, some ? &want : nullptr)) << "k " << k << ", p " << p;
                  return true;
              }},
-            {"seqReverse", 1, false, [=, this] {
+            {"seqReverse", 1, false,
+             [=, this] {
                  Sequence_seqReverse(l);
                  std::reverse(v.begin(), v.end());
                  for (Entry &e : v) e.token = 0;  // rebuilt: new nodes
                  if (n() > 1) disturbs();
                  return true;
              }},
-            {"seqPurge", 1, false, [=, this] {
+            {"seqPurge", 1, false,
+             [=, this] {
                  int r = pick(0, 3);
                  Refs ms = membersOf(v);
                  gSelected.clear();
@@ -473,13 +482,15 @@ protected:
                      if (numValue(m) % 4 == r) gSelected.insert(m);
                  gTests = 0;
                  Sequence_seqPurge(l, selectFn);
-                 EXPECT_EQ(gTests, static_cast<long>(std::set<tevWord>(ms.begin(), ms.end()).size()));  // once an object
+                 EXPECT_EQ(gTests,
+                           static_cast<long>(std::set<tevWord>(ms.begin(), ms.end()).size()));  // once an object
                  for (tevWord m : gSelected) released(m);
                  v.erase(std::remove_if(v.begin(), v.end(), [](const Entry &e) { return gSelected.count(e.m) > 0; }),
                          v.end());
                  return true;
              }},
-            {"seqCollect/seqApply", 1, false, [=, this] {
+            {"seqCollect/seqApply", 1, false,
+             [=, this] {
                  Refs ms = membersOf(v), want;
                  tevWord target = TEVClass_tevNew(ListClassData[0]);
                  if (pick(0, 1)) {
@@ -502,14 +513,16 @@ protected:
         };
         if (!sorted) return t;
         std::vector<Op> s = {
-            {"seqAdd", 14, true, [=, this] {
+            {"seqAdd", 14, true,
+             [=, this] {
                  tevWord m = member();
                  tevWord tok = SortedList_seqAdd(l, m);
                  EXPECT_NE(tok, 0u);
                  put(placeOf(m), m, tok);
                  return true;
              }},
-            {"seqAddAll", 3, true, [=, this] {
+            {"seqAddAll", 3, true,
+             [=, this] {
                  Refs w;
                  tevWord src = source(w);
                  tevWord tok = SortedList_seqAddAll(l, src);
@@ -520,7 +533,8 @@ protected:
                  if (last >= 0) v[last].token = tok;
                  return true;
              }},
-            {"seqSort", 3, false, [=, this] {
+            {"seqSort", 3, false,
+             [=, this] {
                  SortedList_seqSort(l);
                  // The insertion sort, step for step: a member out of order is
                  // taken out and put back by seqAdd with a new node.
@@ -548,7 +562,8 @@ protected:
             l = TEVClass_tevNew(listClass);
             v.clear();
             ordered = sorted;
-            drive(ops(sorted), [this] { return v.size(); }, [this] { return check(); });
+            drive(
+                ops(sorted), [this] { return v.size(); }, [this] { return check(); });
             TEVObject_tevFree(l);  // releases no member
             finish();
         }
@@ -611,8 +626,8 @@ protected:
             return tevWord(0);
         };
         if (Sequence_seqAt(a, -1) != kMinusOne || Sequence_seqAt(a, int32_t(n())) != kMinusOne ||
-            Sequence_seqAt(a, int32_t(p)) != (n() ? s[p] : kMinusOne) ||
-            Sequence_seqFirst(a) != firstIn(false) || Sequence_seqLast(a) != firstIn(true))
+            Sequence_seqAt(a, int32_t(p)) != (n() ? s[p] : kMinusOne) || Sequence_seqFirst(a) != firstIn(false) ||
+            Sequence_seqLast(a) != firstIn(true))
             return AssertionFailure() << "seqAt, seqFirst or seqLast";
         tevWord x = pick(0, 3) == 0 ? 0 : pick(0, 1) && n() ? s[pick(0, n() - 1)] : probe();
         long f = firstIndex(s, x);
@@ -625,21 +640,24 @@ protected:
 
     std::vector<Op> ops() {
         return {
-            {"seqAlloc", 2, true, [=, this] {
+            {"seqAlloc", 2, true,
+             [=, this] {
                  long k = pick(-1, 12);
                  bool ok = s.empty() && k >= 1;
                  EXPECT_EQ(Array_seqAlloc(a, int32_t(k)), ok ? 0 : -1) << k;
                  if (ok) s.assign(k, 0);
                  return true;
              }},
-            {"seqRealloc", 2, true, [=, this] {
+            {"seqRealloc", 2, true,
+             [=, this] {
                  long k = pick(n() - 2, n() + 5);
                  bool ok = !s.empty() && k >= n();
                  EXPECT_EQ(Array_seqRealloc(a, int32_t(k)), ok ? 0 : -1) << k;
                  if (ok) s.resize(k, 0);
                  return true;
              }},
-            {"seqPut", 8, false, [=, this] {
+            {"seqPut", 8, false,
+             [=, this] {
                  tevWord m = pick(0, 5) ? member() : 0;
                  long i = pick(-1, n());
                  bool in = i >= 0 && i < n();
@@ -647,7 +665,8 @@ protected:
                  if (in) s[i] = m;  // what the slot held is not released
                  return true;
              }},
-            {"token removals", 4, false, [=, this] {
+            {"token removals", 4, false,
+             [=, this] {
                  if (!n()) return false;
                  long i = pick(0, n() - 1);
                  bool fwd = pick(0, 1), fr = pick(0, 1) && (!s[i] || refs(s, s[i]) == 1);
@@ -669,17 +688,20 @@ protected:
                  s[i] = 0;
                  return true;
              }},
-            {"removal at position 0", 1, false, [=, this] {
+            {"removal at position 0", 1, false,
+             [=, this] {
                  bool fwd = pick(0, 1);
                  EXPECT_EQ(removeAtZero(a, fwd, pick(0, 1)), n() ? s[fwd ? 0 : n() - 1] : 0);
                  return true;
              }},
-            {"seqReverse", 1, false, [=, this] {
+            {"seqReverse", 1, false,
+             [=, this] {
                  Sequence_seqReverse(a);
                  std::reverse(s.begin(), s.end());
                  return true;
              }},
-            {"copies", 2, false, [=, this] {
+            {"copies", 2, false,
+             [=, this] {
                  Refs want = s;
                  tevWord c;
                  if (pick(0, 2)) {
@@ -698,13 +720,15 @@ protected:
                  drop(c);
                  return true;
              }},
-            {"seqClear", 1, false, [=, this] {
+            {"seqClear", 1, false,
+             [=, this] {
                  keepOne();
                  Sequence_seqClear(a);
                  for (tevWord &m : s) released(m), m = 0;
                  return true;
              }},
-            {"tevFree, new Array", 1, false, [=, this] {
+            {"tevFree, new Array", 1, false,
+             [=, this] {
                  keepOne();
                  TEVObject_tevFree(a);  // releases what the slots hold
                  for (tevWord m : s) released(m);
@@ -712,7 +736,8 @@ protected:
                  s.clear();
                  return true;
              }},
-            {"seqApply/seqInsert", 1, false, [=, this] {
+            {"seqApply/seqInsert", 1, false,
+             [=, this] {
                  gApplied.clear();
                  Sequence_seqApply(a, applyFn);
                  Refs want(s.begin(), std::find(s.begin(), s.end(), tevWord(0)));
@@ -730,7 +755,8 @@ TEST_F(ArrayModel, RandomRunsMatchTheModel) {
         rng.seed(seed);
         a = TEVClass_tevNew(ArrayClassData[0]);
         s.clear();
-        drive(ops(), [this] { return s.size(); }, [this] { return check(); });
+        drive(
+            ops(), [this] { return s.size(); }, [this] { return check(); });
         drop(a);  // the members left in the slots are released by finish
         finish();
     }

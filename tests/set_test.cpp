@@ -32,15 +32,13 @@ void visit(tevWord m) { seen.push_back(m); }
 // a Num, symmetric). Its releases are counted here.
 tevWord otherData[1], otherCData[2];
 int otherReleases;
-tevWord otherIsSame(tevWord self, tevWord other, tevWord, tevWord) {
-    return other && other != self;
-}
+tevWord otherIsSame(tevWord self, tevWord other, tevWord, tevWord) { return other && other != self; }
 tevWord otherUninit(tevWord, tevWord, tevWord, tevWord) {
     ++otherReleases;
     return 0;
 }
-const tevOverrideDescription otherOverrides[] = {
-    {"contObject::isSame", otherIsSame}, {"TEVObject::tevUninit", otherUninit}};
+const tevOverrideDescription otherOverrides[] = {{"contObject::isSame", otherIsSame},
+                                                 {"TEVObject::tevUninit", otherUninit}};
 // clang-format off
 const tevClassDescription otherDescription = {
     4, "TestOther", "contObject", 1, 0, 0, 0, 0, otherData, otherCData,
@@ -509,18 +507,15 @@ TEST_F(SetTest, AnObjectHeldTwiceIsReleasedOnceAndLeavesNoNodeBehind) {
         bool keepsOthers;
     } cases[] = {
         {"setClear", [](tevWord set, tevWord, tevWord) { Set_setClear(set); }, false},
-        {"setRemoveAndFree", [](tevWord set, tevWord p, tevWord) { Set_setRemoveAndFree(set, p); },
-         true},
+        {"setRemoveAndFree", [](tevWord set, tevWord p, tevWord) { Set_setRemoveAndFree(set, p); }, true},
         {"setPurge",
          [](tevWord set, tevWord p, tevWord) {
              selected = {p};
              Set_setPurge(set, pick);
          },
          true},
-        {"frAndNext", [](tevWord set, tevWord, tevWord t) { kupContainer_frAndNext(set, t); },
-         true},
-        {"frAndPrev", [](tevWord set, tevWord, tevWord t) { kupContainer_frAndPrev(set, t); },
-         true},
+        {"frAndNext", [](tevWord set, tevWord, tevWord t) { kupContainer_frAndNext(set, t); }, true},
+        {"frAndPrev", [](tevWord set, tevWord, tevWord t) { kupContainer_frAndPrev(set, t); }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -577,9 +572,7 @@ TEST_F(SetTest, FreeingAnObjectHeldTwiceAnswersASurvivingNeighbour) {
 // A client subclass that counts the calls of the methods a Set calls on
 // itself; each override runs Set's own implementation.
 tevWord subData[1], subCData[2];
-enum Counted {
-    IsMember, Find, Remove, Delete, RemoveAny, RemoveAndFree, GetMember, CountedMethods
-};
+enum Counted { IsMember, Find, Remove, Delete, RemoveAny, RemoveAndFree, GetMember, CountedMethods };
 using Calls = std::array<int, CountedMethods>;
 Calls calls;
 
@@ -621,13 +614,9 @@ TEST_F(SetTest, ASetReachesItsOwnMethodsThroughTheirEntries) {
         void (*run)(tevWord set, tevWord obj, tevWord token);
         Calls expected;  // isMember, setFind, setRemove, setDelete, setRemoveAny, ...
     } cases[] = {
-        {"setAdd", [](tevWord set, tevWord obj, tevWord) { Set_setAdd(set, obj); },
-         {1, 1, 0, 0, 0}},
-        {"isMember", [](tevWord set, tevWord obj, tevWord) { kupContainer_isMember(set, obj); },
-         {1, 1, 0, 0, 0}},
-        {"deleteAndNext",
-         [](tevWord set, tevWord, tevWord t) { kupContainer_deleteAndNext(set, t); },
-         {0, 0, 0, 1, 0}},
+        {"setAdd", [](tevWord set, tevWord obj, tevWord) { Set_setAdd(set, obj); }, {1, 1, 0, 0, 0}},
+        {"isMember", [](tevWord set, tevWord obj, tevWord) { kupContainer_isMember(set, obj); }, {1, 1, 0, 0, 0}},
+        {"deleteAndNext", [](tevWord set, tevWord, tevWord t) { kupContainer_deleteAndNext(set, t); }, {0, 0, 0, 1, 0}},
         {"setRemoveAndFree",
          [](tevWord set, tevWord obj, tevWord) { Set_setRemoveAndFree(set, obj); },
          {0, 1, 1, 1, 0, 1}},

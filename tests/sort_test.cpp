@@ -54,7 +54,10 @@ TEST_F(Sorted, SortOrdersAndMovesLevelMembersInFront) {
 }
 
 TEST_F(Sorted, SortOfAnOrderedListComparesEachAdjacentPairOnce) {
-    struct Case { Nums members; long compares; };
+    struct Case {
+        Nums members;
+        long compares;
+    };
     const Case cases[] = {{{}, 0}, {{4}, 0}, {{1, 2}, 1}, {{1, 2, 2, 5, 9}, 4}};
     for (const Case &c : cases) {
         tevWord l = newSorted();
@@ -110,8 +113,8 @@ TEST_F(Sorted, ListInsertionIgnoresTheOrderUntilSorted) {
 
 TEST_F(Sorted, ACopyIsAPlainList) {
     tevWord l = sortedOf({2, 1});
-    for (tevWord copy : {Sequence_seqCopy(l), Sequence_seqCopyFirstN(l, 1),
-                         Sequence_seqCopyLastN(l, 1), Sequence_seqCopyNAt(l, 1, 1)}) {
+    for (tevWord copy : {Sequence_seqCopy(l), Sequence_seqCopyFirstN(l, 1), Sequence_seqCopyLastN(l, 1),
+                         Sequence_seqCopyNAt(l, 1, 1)}) {
         own(copy);
         EXPECT_EQ(tevClassOf(copy), ListClassData[0]);
     }

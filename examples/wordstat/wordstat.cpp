@@ -34,18 +34,17 @@
 
 namespace {
 
-const char sampleText[] =
-    "A container keeps what you give it, and a good container tells you what it keeps.\n"
-    "An Array keeps its members in slots; a List keeps them in a chain of links.\n"
-    "A Set keeps each member once, and a SortedList keeps its members in order.\n"
-    "The dictionaries keep members under keys: words, numbers or key objects.\n"
-    "\n"
-    "Every container answers the same questions: how many members, is it empty,\n"
-    "is this object a member, and where is the next one? An Iterator asks those\n"
-    "questions for you, one member at a time, forward or backward.\n"
-    "\n"
-    "This text was counted by wordstat in 2 passes: once to count the words,\n"
-    "once to rank them. Try it on a file of your own, or on a caf\xc3\xa9 menu.\n";
+const char sampleText[] = "A container keeps what you give it, and a good container tells you what it keeps.\n"
+                          "An Array keeps its members in slots; a List keeps them in a chain of links.\n"
+                          "A Set keeps each member once, and a SortedList keeps its members in order.\n"
+                          "The dictionaries keep members under keys: words, numbers or key objects.\n"
+                          "\n"
+                          "Every container answers the same questions: how many members, is it empty,\n"
+                          "is this object a member, and where is the next one? An Iterator asks those\n"
+                          "questions for you, one member at a time, forward or backward.\n"
+                          "\n"
+                          "This text was counted by wordstat in 2 passes: once to count the words,\n"
+                          "once to rank them. Try it on a file of your own, or on a caf\xc3\xa9 menu.\n";
 
 constexpr int topCount = 20;
 constexpr long long progressThreshold = 50LL * 1000 * 1000;
@@ -66,9 +65,7 @@ using Counter = kaldo::Member<WordCount>;
 using Counters = kaldo::StringMap<kaldo::Owned<Counter>>;
 using Leaders = kaldo::Array<kaldo::Owned<Counter>>;
 
-bool isWordByte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool isWordByte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // A word as printed: long ones cut, with their length.
 std::string shown(const std::string &w) {
@@ -90,10 +87,8 @@ public:
         if (shown_ && now - last_ < std::chrono::seconds(1)) return;
         last_ = now;
         shown_ = true;
-        if (total_ >= 0)
-            std::fprintf(stderr, "\rwordstat: %lld of %lld MB read", done / 1000000, total_ / 1000000);
-        else
-            std::fprintf(stderr, "\rwordstat: %lld MB read", done / 1000000);
+        if (total_ >= 0) std::fprintf(stderr, "\rwordstat: %lld of %lld MB read", done / 1000000, total_ / 1000000);
+        else std::fprintf(stderr, "\rwordstat: %lld MB read", done / 1000000);
         std::fflush(stderr);
     }
 

@@ -64,11 +64,11 @@ tevWord ArrayNewClass(int32_t major, int32_t minor);
 extern TEV_IMPORTED_DATA tevWord ArrayClassData[6];
 extern TEV_IMPORTED_DATA tevWord ArrayCClassData[2];
 
-TEV_METHOD2(Array, 1, int32_t, seqPut, tevWord, obj, int32_t, index)  /* 0, or -1 outside */
-TEV_METHOD0(Array, 2, int32_t, seqInsert)                   /* 0; changes nothing */
-TEV_METHOD1(Array, 3, int32_t, seqAlloc, int32_t, n)        /* 0, or -1: n < 1 or has slots */
-TEV_METHOD1(Array, 4, int32_t, seqRealloc, int32_t, n)      /* 0, or -1: no slots or fewer */
-TEV_METHOD1(Array, 5, int32_t, seqFindIndex, tevWord, obj)  /* lowest index holding obj, or -1 */
+TEV_METHOD2(Array, 1, int32_t, seqPut, tevWord, obj, int32_t, index) /* 0, or -1 outside */
+TEV_METHOD0(Array, 2, int32_t, seqInsert)                            /* 0; changes nothing */
+TEV_METHOD1(Array, 3, int32_t, seqAlloc, int32_t, n)                 /* 0, or -1: n < 1 or has slots */
+TEV_METHOD1(Array, 4, int32_t, seqRealloc, int32_t, n)               /* 0, or -1: no slots or fewer */
+TEV_METHOD1(Array, 5, int32_t, seqFindIndex, tevWord, obj)           /* lowest index holding obj, or -1 */
 
 #ifdef __cplusplus
 }

@@ -29,18 +29,18 @@ extern "C" {
 
 /* Caller's functions handed to the bulk operations, passed as words. */
 typedef void (*kaldoApplyFn)(tevWord obj);
-typedef int32_t (*kaldoTestFn)(tevWord obj);   /* non-zero selects obj */
+typedef int32_t (*kaldoTestFn)(tevWord obj); /* non-zero selects obj */
 
 tevWord kupContainerNewClass(int32_t major, int32_t minor);
 extern TEV_IMPORTED_DATA tevWord kupContainerClassData[13];
 extern TEV_IMPORTED_DATA tevWord kupContainerCClassData[2];
 
 /* Questions */
-TEV_METHOD0(kupContainer, 1, int32_t, size)          /* a size the class defines */
-TEV_METHOD0(kupContainer, 2, int32_t, isEmpty)       /* 1 empty, 0 not */
-TEV_METHOD1(kupContainer, 3, int32_t, isMember, tevWord, obj)   /* 1 or 0 */
-TEV_METHOD0(kupContainer, 4, int32_t, count)         /* number of members */
-TEV_METHOD1(kupContainer, 5, int32_t, numberOf, tevWord, obj)   /* members matching obj */
+TEV_METHOD0(kupContainer, 1, int32_t, size)                   /* a size the class defines */
+TEV_METHOD0(kupContainer, 2, int32_t, isEmpty)                /* 1 empty, 0 not */
+TEV_METHOD1(kupContainer, 3, int32_t, isMember, tevWord, obj) /* 1 or 0 */
+TEV_METHOD0(kupContainer, 4, int32_t, count)                  /* number of members */
+TEV_METHOD1(kupContainer, 5, int32_t, numberOf, tevWord, obj) /* members matching obj */
 /* Traversal tokens */
 TEV_METHOD1(kupContainer, 6, tevWord, doNext, tevWord, token)
 TEV_METHOD1(kupContainer, 7, tevWord, doPrevious, tevWord, token)

@@ -25,8 +25,8 @@ tevWord contObjectNewClass(int32_t major, int32_t minor);
 extern TEV_IMPORTED_DATA tevWord contObjectClassData[3];
 extern TEV_IMPORTED_DATA tevWord contObjectCClassData[2];
 
-TEV_METHOD1(contObject, 1, int32_t, isSame, tevWord, other)   /* non-zero: same value */
-TEV_METHOD1(contObject, 2, int32_t, compare, tevWord, other)  /* > 0: self sorts after other */
+TEV_METHOD1(contObject, 1, int32_t, isSame, tevWord, other)  /* non-zero: same value */
+TEV_METHOD1(contObject, 2, int32_t, compare, tevWord, other) /* > 0: self sorts after other */
 
 #ifdef __cplusplus
 }

@@ -131,31 +131,39 @@ extern TEV_IMPORTED_DATA tevWord DictionaryCClassData[2];
    the four accessors drop the method's leading underscore (_get_a is called
    as Dictionary_get_a), since C++ reserves names holding "__". */
 TEV_SLOT_(Dictionary, 1, get_a)
-static inline tevWord *Dictionary_get_a(tevWord self)               /* bucket array, or 0 */
-{ return (tevWord *)TEV_CALL_(Dictionary, 1, self, 0, 0, 0); }
+static inline tevWord *Dictionary_get_a(tevWord self) /* bucket array, or 0 */
+{
+    return (tevWord *)TEV_CALL_(Dictionary, 1, self, 0, 0, 0);
+}
 TEV_SLOT_(Dictionary, 2, get_hashTableSize)
-static inline tevWord *Dictionary_get_hashTableSize(tevWord self)   /* number of buckets */
-{ return (tevWord *)TEV_CALL_(Dictionary, 2, self, 0, 0, 0); }
+static inline tevWord *Dictionary_get_hashTableSize(tevWord self) /* number of buckets */
+{
+    return (tevWord *)TEV_CALL_(Dictionary, 2, self, 0, 0, 0);
+}
 /* Keyed operations */
-TEV_METHOD1(Dictionary, 3, int32_t, dictSetSize, int32_t, size)  /* 0 made, -1 refused */
+TEV_METHOD1(Dictionary, 3, int32_t, dictSetSize, int32_t, size)          /* 0 made, -1 refused */
 TEV_METHOD2(Dictionary, 4, tevWord, dictAdd, tevWord, key, tevWord, obj) /* obj, or 0 refused (also obj 0) */
-TEV_VMETHOD0(Dictionary, 5, dictClear)                     /* members not released */
-TEV_METHOD1(Dictionary, 6, tevWord, dictRemove, tevWord, key)   /* member, not released */
-TEV_VMETHOD1(Dictionary, 7, dictRemoveAndFree, tevWord, key)    /* member released */
-TEV_METHOD0(Dictionary, 8, tevWord, dictRemoveAny)         /* head of lowest bucket */
+TEV_VMETHOD0(Dictionary, 5, dictClear)                                   /* members not released */
+TEV_METHOD1(Dictionary, 6, tevWord, dictRemove, tevWord, key)            /* member, not released */
+TEV_VMETHOD1(Dictionary, 7, dictRemoveAndFree, tevWord, key)             /* member released */
+TEV_METHOD0(Dictionary, 8, tevWord, dictRemoveAny)                       /* head of lowest bucket */
 TEV_METHOD1(Dictionary, 9, tevWord, dictFind, tevWord, key)
 /* Bulk operations */
-TEV_METHOD1(Dictionary, 10, int32_t, dictPour, tevWord, source) /* always 0 */
-TEV_METHOD1(Dictionary, 11, int32_t, dictApply, kaldoApplyFn, fn) /* always 0 */
-TEV_VMETHOD1(Dictionary, 12, dictPurge, kaldoTestFn, fn)   /* removes and releases selected */
+TEV_METHOD1(Dictionary, 10, int32_t, dictPour, tevWord, source)             /* always 0 */
+TEV_METHOD1(Dictionary, 11, int32_t, dictApply, kaldoApplyFn, fn)           /* always 0 */
+TEV_VMETHOD1(Dictionary, 12, dictPurge, kaldoTestFn, fn)                    /* removes and releases selected */
 TEV_VMETHOD2(Dictionary, 13, dictCollect, kaldoTestFn, fn, tevWord, target) /* adds selected */
 /* Attribute setters: copy the word at source. */
 TEV_SLOT_(Dictionary, 14, set_a)
 static inline void Dictionary_set_a(tevWord self, const tevWord *source)
-{ TEV_CALL_(Dictionary, 14, self, TEV_ARG(source), 0, 0); }
+{
+    TEV_CALL_(Dictionary, 14, self, TEV_ARG(source), 0, 0);
+}
 TEV_SLOT_(Dictionary, 15, set_hashTableSize)
 static inline void Dictionary_set_hashTableSize(tevWord self, const tevWord *source)
-{ TEV_CALL_(Dictionary, 15, self, TEV_ARG(source), 0, 0); }
+{
+    TEV_CALL_(Dictionary, 15, self, TEV_ARG(source), 0, 0);
+}
 
 #ifdef __cplusplus
 }

@@ -38,7 +38,9 @@ TEV_METHOD0(dictObject, 5, tevWord, dictGetKey)
 TEV_METHOD0(dictObject, 6, tevWord, dictGetNext)
 /* 1 or 0, read from the low byte of the result */
 static inline int dictObject_dictMatch(tevWord self, tevWord key)
-{ return (int)(TEV_CALL_(dictObject, 7, self, key, 0, 0) & 0xff); }
+{
+    return (int)(TEV_CALL_(dictObject, 7, self, key, 0, 0) & 0xff);
+}
 
 #ifdef __cplusplus
 }

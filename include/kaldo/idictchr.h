@@ -23,10 +23,10 @@ tevWord ICharDictionaryNewClass(int32_t major, int32_t minor);
 extern TEV_IMPORTED_DATA tevWord ICharDictionaryClassData[5];
 extern TEV_IMPORTED_DATA tevWord ICharDictionaryCClassData[2];
 
-TEV_METHOD2(ICharDictionary, 1, tevWord, iCharDictAdd, const char *, key, tevWord, obj)  /* charDictAdd */
-TEV_METHOD1(ICharDictionary, 2, tevWord, iCharDictRemove, const char *, key)  /* charDictRemove */
-TEV_METHOD1(ICharDictionary, 3, tevWord, iCharDictFind, const char *, key)    /* charDictFind */
-TEV_METHOD1(ICharDictionary, 4, const char *, iCharDictGetKey, tevWord, iter) /* charDictGetKey */
+TEV_METHOD2(ICharDictionary, 1, tevWord, iCharDictAdd, const char *, key, tevWord, obj) /* charDictAdd */
+TEV_METHOD1(ICharDictionary, 2, tevWord, iCharDictRemove, const char *, key)            /* charDictRemove */
+TEV_METHOD1(ICharDictionary, 3, tevWord, iCharDictFind, const char *, key)              /* charDictFind */
+TEV_METHOD1(ICharDictionary, 4, const char *, iCharDictGetKey, tevWord, iter)           /* charDictGetKey */
 
 #ifdef __cplusplus
 }

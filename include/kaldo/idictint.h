@@ -21,9 +21,9 @@ tevWord IIntDictionaryNewClass(int32_t major, int32_t minor);
 extern TEV_IMPORTED_DATA tevWord IIntDictionaryClassData[4];
 extern TEV_IMPORTED_DATA tevWord IIntDictionaryCClassData[2];
 
-TEV_METHOD2(IIntDictionary, 1, tevWord, iIntDictAdd, int32_t, key, tevWord, obj)  /* intDictAdd */
-TEV_METHOD1(IIntDictionary, 2, tevWord, iIntDictRemove, int32_t, key)  /* intDictRemove */
-TEV_METHOD1(IIntDictionary, 3, tevWord, iIntDictFind, int32_t, key)    /* intDictFind */
+TEV_METHOD2(IIntDictionary, 1, tevWord, iIntDictAdd, int32_t, key, tevWord, obj) /* intDictAdd */
+TEV_METHOD1(IIntDictionary, 2, tevWord, iIntDictRemove, int32_t, key)            /* intDictRemove */
+TEV_METHOD1(IIntDictionary, 3, tevWord, iIntDictFind, int32_t, key)              /* intDictFind */
 
 #ifdef __cplusplus
 }

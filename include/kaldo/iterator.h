@@ -34,16 +34,16 @@ tevWord IteratorNewClass(int32_t major, int32_t minor);
 extern TEV_IMPORTED_DATA tevWord IteratorClassData[11];
 extern TEV_IMPORTED_DATA tevWord IteratorCClassData[2];
 
-TEV_VMETHOD1(Iterator, 1, associate, tevWord, container)  /* walk container from 0 */
-TEV_VMETHOD0(Iterator, 2, reset)                           /* back to position 0 */
-TEV_METHOD0(Iterator, 3, tevWord, next)           /* doNext */
-TEV_METHOD0(Iterator, 4, tevWord, previous)       /* doPrevious */
-TEV_METHOD0(Iterator, 5, tevWord, getValue)       /* member here; 0 at 0, container not called */
-TEV_METHOD0(Iterator, 6, tevWord, getState)       /* the current token */
-TEV_METHOD0(Iterator, 7, tevWord, removeAndNext)  /* deleteAndNext: out, not released */
-TEV_METHOD0(Iterator, 8, tevWord, removeAndPrev)  /* deleteAndPrev */
-TEV_METHOD0(Iterator, 9, tevWord, freeAndNext)    /* frAndNext: out and released */
-TEV_METHOD0(Iterator, 10, tevWord, freeAndPrev)   /* frAndPrev */
+TEV_VMETHOD1(Iterator, 1, associate, tevWord, container) /* walk container from 0 */
+TEV_VMETHOD0(Iterator, 2, reset)                         /* back to position 0 */
+TEV_METHOD0(Iterator, 3, tevWord, next)                  /* doNext */
+TEV_METHOD0(Iterator, 4, tevWord, previous)              /* doPrevious */
+TEV_METHOD0(Iterator, 5, tevWord, getValue)              /* member here; 0 at 0, container not called */
+TEV_METHOD0(Iterator, 6, tevWord, getState)              /* the current token */
+TEV_METHOD0(Iterator, 7, tevWord, removeAndNext)         /* deleteAndNext: out, not released */
+TEV_METHOD0(Iterator, 8, tevWord, removeAndPrev)         /* deleteAndPrev */
+TEV_METHOD0(Iterator, 9, tevWord, freeAndNext)           /* frAndNext: out and released */
+TEV_METHOD0(Iterator, 10, tevWord, freeAndPrev)          /* frAndPrev */
 
 #ifdef __cplusplus
 }

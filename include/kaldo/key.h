@@ -35,8 +35,8 @@ tevWord dictKeyNewClass(int32_t major, int32_t minor);
 extern TEV_IMPORTED_DATA tevWord dictKeyClassData[3];
 extern TEV_IMPORTED_DATA tevWord dictKeyCClassData[2];
 
-TEV_METHOD1(dictKey, 1, int32_t, dictHash, int32_t, size)       /* bucket 0 .. size-1 */
-TEV_METHOD1(dictKey, 2, int32_t, dictCompare, tevWord, other)   /* 0: equal */
+TEV_METHOD1(dictKey, 1, int32_t, dictHash, int32_t, size)     /* bucket 0 .. size-1 */
+TEV_METHOD1(dictKey, 2, int32_t, dictCompare, tevWord, other) /* 0: equal */
 
 static inline int32_t dictKeyBucketOf(int32_t value, int32_t size)
 {

@@ -40,8 +40,8 @@ tevWord dictKeyCharNewClass(int32_t major, int32_t minor);
 extern TEV_IMPORTED_DATA tevWord dictKeyCharClassData[3];
 extern TEV_IMPORTED_DATA tevWord dictKeyCharCClassData[2];
 
-TEV_VMETHOD1(dictKeyChar, 1, dictSetCharKey, const char *, key)  /* keeps a copy */
-TEV_METHOD0(dictKeyChar, 2, const char *, dictGetCharKey)         /* the key's own copy, or 0 */
+TEV_VMETHOD1(dictKeyChar, 1, dictSetCharKey, const char *, key) /* keeps a copy */
+TEV_METHOD0(dictKeyChar, 2, const char *, dictGetCharKey)       /* the key's own copy, or 0 */
 
 /* A new key holding a copy of key, the class built on first use. */
 static inline tevWord dictKeyCharNew(const char *key)

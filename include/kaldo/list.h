@@ -147,12 +147,12 @@ TEV_METHOD1(List, 18, int32_t, seqFreeLastN, int32_t, n)
 TEV_METHOD2(List, 19, int32_t, seqFreeNAt, int32_t, n, int32_t, position)
 TEV_VMETHOD1(List, 20, seqFreeAt, int32_t, position)
 /* By token: token is headLink (seqTokenAt(0)) or a member's token. */
-TEV_METHOD2(List, 21, tevWord, seqAddAtToken, tevWord, obj, tevWord, token)   /* right after it */
+TEV_METHOD2(List, 21, tevWord, seqAddAtToken, tevWord, obj, tevWord, token) /* right after it */
 TEV_METHOD2(List, 22, int32_t, seqAddAllAtToken, tevWord, other, tevWord, token)
-TEV_METHOD1(List, 23, tevWord, seqDelete, tevWord, token)   /* unlinks; answers the member */
+TEV_METHOD1(List, 23, tevWord, seqDelete, tevWord, token) /* unlinks; answers the member */
 /* Lookups */
-TEV_METHOD1(List, 24, tevWord, seqFindToken, tevWord, obj)     /* first node holding obj, or 0 */
-TEV_METHOD1(List, 25, tevWord, seqTokenAt, int32_t, position)  /* headLink for 0; 0 outside 0..count */
+TEV_METHOD1(List, 24, tevWord, seqFindToken, tevWord, obj)    /* first node holding obj, or 0 */
+TEV_METHOD1(List, 25, tevWord, seqTokenAt, int32_t, position) /* headLink for 0; 0 outside 0..count */
 
 #ifdef __cplusplus
 }

@@ -26,13 +26,15 @@
 
 /* The module's own unwinder, and KERNEL32's calls, under names of their
    own so that no declaration of the client's can clash. */
-struct kaldoFdeBases { void *tbase, *dbase, *func; };
+struct kaldoFdeBases {
+    void *tbase, *dbase, *func;
+};
 extern "C" const void *kaldoOwnFindFde(void *pc, kaldoFdeBases *bases) __asm__("__Unwind_Find_FDE");
 extern "C" void kaldoOwnRegisterFrames(const void *tables, void *object) __asm__("___register_frame_info");
 extern "C" void *__stdcall kaldoModuleNamed(const char *name) __asm__("_GetModuleHandleA@4");
 extern "C" void *__stdcall kaldoProcNamed(void *module, const char *name) __asm__("_GetProcAddress@8");
-extern "C" int __stdcall kaldoModuleOf(unsigned long flags, const void *address, void **module)
-    __asm__("_GetModuleHandleExA@12");
+extern "C" int __stdcall kaldoModuleOf(unsigned long flags, const void *address,
+                                       void **module) __asm__("_GetModuleHandleExA@12");
 
 namespace kaldo {
 namespace mingw {
@@ -41,7 +43,8 @@ using FindFde = const void *(*)(void *, kaldoFdeBases *);
 
 /* The start of module's image section that holds address: a module's
    .eh_frame section is its tables, from its start to crtend's end mark. */
-inline const unsigned char *sectionHolding(const void *module, const void *address) {
+inline const unsigned char *sectionHolding(const void *module, const void *address)
+{
     const unsigned char *base = static_cast<const unsigned char *>(module);
     const unsigned char *nt = base + *reinterpret_cast<const int32_t *>(base + 0x3c);
     unsigned sections = *reinterpret_cast<const uint16_t *>(nt + 6);
@@ -57,7 +60,8 @@ inline const unsigned char *sectionHolding(const void *module, const void *addre
 
 /* Hands the own unwinder the tables of the module holding code, where it
    does not find them and the shared one does. */
-inline void handTables(const void *code, FindFde sharedFind) {
+inline void handTables(const void *code, FindFde sharedFind)
+{
     static void *objects[4][16];  // libgcc's registration records, kept for the process
     static int used;
     kaldoFdeBases bases;
@@ -70,11 +74,13 @@ inline void handTables(const void *code, FindFde sharedFind) {
 
 inline int stopAtOnce(void *, void *) { return 5; /* _URC_END_OF_STACK */ }
 
-inline void handFrames() {
+inline void handFrames()
+{
     void *shared = kaldoModuleNamed("libgcc_s_dw2-1.dll");
     if (!shared) return;
     FindFde sharedFind = reinterpret_cast<FindFde>(kaldoProcNamed(shared, "_Unwind_Find_FDE"));
-    auto backtrace = reinterpret_cast<int (*)(int (*)(void *, void *), void *)>(kaldoProcNamed(shared, "_Unwind_Backtrace"));
+    auto backtrace =
+        reinterpret_cast<int (*)(int (*)(void *, void *), void *)>(kaldoProcNamed(shared, "_Unwind_Backtrace"));
     kaldoFdeBases bases;
     if (!sharedFind || !backtrace || kaldoOwnFindFde(reinterpret_cast<void *>(&handFrames), &bases)) return;
     backtrace(stopAtOnce, nullptr);  // the shared copy's first unwind sets up its register table

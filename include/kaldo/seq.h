@@ -26,8 +26,8 @@ tevWord SequenceNewClass(int32_t major, int32_t minor);
 extern TEV_IMPORTED_DATA tevWord SequenceClassData[16];
 extern TEV_IMPORTED_DATA tevWord SequenceCClassData[2];
 
-TEV_VMETHOD0(Sequence, 1, seqClear)                         /* empties the sequence */
-TEV_METHOD0(Sequence, 2, tevWord, seqCopy)                  /* new sequence, same references */
+TEV_VMETHOD0(Sequence, 1, seqClear)        /* empties the sequence */
+TEV_METHOD0(Sequence, 2, tevWord, seqCopy) /* new sequence, same references */
 TEV_METHOD1(Sequence, 3, tevWord, seqCopyFirstN, int32_t, n)
 TEV_METHOD1(Sequence, 4, tevWord, seqCopyLastN, int32_t, n)
 TEV_METHOD2(Sequence, 5, tevWord, seqCopyNAt, int32_t, n, int32_t, position)
@@ -39,7 +39,7 @@ TEV_METHOD1(Sequence, 10, tevWord, seqAt, int32_t, position)
 TEV_VMETHOD0(Sequence, 11, seqReverse)
 TEV_METHOD1(Sequence, 12, int32_t, seqPour, tevWord, container) /* adds its members at the end */
 TEV_VMETHOD1(Sequence, 13, seqApply, kaldoApplyFn, apply)
-TEV_VMETHOD1(Sequence, 14, seqPurge, kaldoTestFn, test)   /* removes and releases selected */
+TEV_VMETHOD1(Sequence, 14, seqPurge, kaldoTestFn, test)                    /* removes and releases selected */
 TEV_VMETHOD2(Sequence, 15, seqCollect, kaldoTestFn, test, tevWord, target) /* adds selected to target */
 
 #ifdef __cplusplus

@@ -112,11 +112,11 @@ TEV_METHOD1(Set, 4, int32_t, setRemove, tevWord, obj)     /* 0 taken out, -1 non
 TEV_VMETHOD1(Set, 5, setRemoveAndFree, tevWord, obj)      /* setRemove, then obj released */
 TEV_METHOD1(Set, 6, int32_t, setPour, tevWord, container) /* setAdd of each member; 1 */
 TEV_VMETHOD1(Set, 7, setApply, kaldoApplyFn, apply)
-TEV_VMETHOD1(Set, 8, setPurge, kaldoTestFn, test)         /* selected out and released */
+TEV_VMETHOD1(Set, 8, setPurge, kaldoTestFn, test)                    /* selected out and released */
 TEV_VMETHOD2(Set, 9, setCollect, kaldoTestFn, test, tevWord, target) /* selected added to target */
 TEV_METHOD1(Set, 10, tevWord, setGetMember, tevWord, token)
-TEV_METHOD1(Set, 11, tevWord, setFind, tevWord, obj)      /* token of the first member obj isSame; 0 none */
-TEV_METHOD1(Set, 12, tevWord, setDelete, tevWord, token)  /* member out, not released */
+TEV_METHOD1(Set, 11, tevWord, setFind, tevWord, obj)     /* token of the first member obj isSame; 0 none */
+TEV_METHOD1(Set, 12, tevWord, setDelete, tevWord, token) /* member out, not released */
 
 #ifdef __cplusplus
 }

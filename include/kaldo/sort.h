@@ -44,8 +44,8 @@ tevWord SortedListNewClass(int32_t major, int32_t minor);
 extern TEV_IMPORTED_DATA tevWord SortedListClassData[4];
 extern TEV_IMPORTED_DATA tevWord SortedListCClassData[2];
 
-TEV_METHOD1(SortedList, 1, tevWord, seqAdd, tevWord, obj)       /* the new member's token */
-TEV_METHOD1(SortedList, 2, tevWord, seqAddAll, tevWord, other)  /* token of the last added, or 0 */
+TEV_METHOD1(SortedList, 1, tevWord, seqAdd, tevWord, obj)      /* the new member's token */
+TEV_METHOD1(SortedList, 2, tevWord, seqAddAll, tevWord, other) /* token of the last added, or 0 */
 TEV_VMETHOD0(SortedList, 3, seqSort)
 
 #ifdef __cplusplus

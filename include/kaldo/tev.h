@@ -87,8 +87,7 @@ extern "C" void _ReadWriteBarrier(void);
 void _ReadWriteBarrier(void);
 #endif
 #pragma intrinsic(_ReadWriteBarrier)
-#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L && \
-    !defined(__STDC_NO_ATOMICS__)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L && !defined(__STDC_NO_ATOMICS__)
 #include <stdatomic.h>
 #endif
 
@@ -114,34 +113,34 @@ typedef void *(*tevDataAccessor)(tevWord obj);
 enum { TEV_MAX_METHODS = 4096, TEV_MAX_DATA_WORDS = 1024 };
 
 typedef struct tevMethodInfo {
-    int32_t resultKind;      /* 10: a one-byte result */
-    int32_t argumentBytes;   /* bytes of arguments in the 32-bit interface */
+    int32_t resultKind;    /* 10: a one-byte result */
+    int32_t argumentBytes; /* bytes of arguments in the 32-bit interface */
 } tevMethodInfo;
 
 typedef struct tevMethodDescription {
-    int32_t slot;                  /* word of the ClassData table, from 1 */
-    const char *name;              /* "seqPut" */
-    const char *descriptor;        /* "::Array::seqPut" */
+    int32_t slot;           /* word of the ClassData table, from 1 */
+    const char *name;       /* "seqPut" */
+    const char *descriptor; /* "::Array::seqPut" */
     tevProc procedure;
-    const tevMethodInfo *info;     /* NULL but for one-byte results */
+    const tevMethodInfo *info; /* NULL but for one-byte results */
 } tevMethodDescription;
 
 typedef struct tevOverrideDescription {
-    const char *method;            /* "Sequence::seqCopy", "TEVObject::tevInit" */
+    const char *method; /* "Sequence::seqCopy", "TEVObject::tevInit" */
     tevProc procedure;
 } tevOverrideDescription;
 
 typedef struct tevClassDescription {
-    int32_t layout;                /* 4 */
+    int32_t layout; /* 4 */
     const char *className;
     const char *parentName;
     int32_t majorVersion;
     int32_t minorVersion;
-    int32_t dataSize;              /* bytes of instance data the class introduces */
-    int32_t dataAlignment;         /* sizeof(tevWord) with data, 0 without */
-    int32_t maxMethods;            /* the number of introduced methods */
-    tevWord *classData;            /* [0] class object, [1..maxMethods] entries */
-    tevWord *cclassData;           /* [0] parent method table, [1] accessor */
+    int32_t dataSize;      /* bytes of instance data the class introduces */
+    int32_t dataAlignment; /* sizeof(tevWord) with data, 0 without */
+    int32_t maxMethods;    /* the number of introduced methods */
+    tevWord *classData;    /* [0] class object, [1..maxMethods] entries */
+    tevWord *cclassData;   /* [0] parent method table, [1] accessor */
     int32_t methodCount;
     const tevMethodDescription *methods;
     int32_t overrideCount;
@@ -182,8 +181,7 @@ tevWord TEVObjectNewClass(int32_t major, int32_t minor);
    slot outside 1..maxMethods or given twice, a null procedure, a method or
    override count whose array is NULL, another class of the same name
    (another classData table), or a class beyond the limits above. */
-tevWord tevBuildClass(int32_t flags, const tevClassDescription *d,
-                      int32_t major, int32_t minor);
+tevWord tevBuildClass(int32_t flags, const tevClassDescription *d, int32_t major, int32_t minor);
 
 /* The parent class's implementation of the method behind `entry`.
    parentTable is a class's CClassData[0]; parentNumber is 1. Every method
@@ -238,8 +236,7 @@ size_t tevClassInstanceSize(tevWord cls);
    of the one in `slot` (1-based). tevClassMethod gives 1 and fills the
    non-NULL pointers, or 0 when the class has no method in that slot. */
 int32_t tevClassMethodCount(tevWord cls);
-int32_t tevClassMethod(tevWord cls, int32_t slot, const char **name,
-                       const char **descriptor);
+int32_t tevClassMethod(tevWord cls, int32_t slot, const char **name, const char **descriptor);
 /* The method-information record of that method, NULL when it has none. */
 const tevMethodInfo *tevClassMethodInfo(tevWord cls, int32_t slot);
 
@@ -248,8 +245,7 @@ const tevMethodInfo *tevClassMethodInfo(tevWord cls, int32_t slot);
 /* Any argument to a word: longs sign-extend, pointers keep their address. */
 #define TEV_ARG(x) ((tevWord)(intptr_t)(x))
 
-static inline tevWord tevCall(tevWord entry, tevWord self, tevWord a1,
-                              tevWord a2, tevWord a3)
+static inline tevWord tevCall(tevWord entry, tevWord self, tevWord a1, tevWord a2, tevWord a3)
 {
     return ((tevProc)entry)(self, a1, a2, a3);
 }
@@ -318,12 +314,11 @@ static inline tevWord tevLoadClassObject(const tevWord *classData)
 #elif defined(_MSC_VER) && (defined(_M_IX86) || defined(_M_X64))
 static __inline tevWord tevLoadClassObject(const tevWord *classData)
 {
-    tevWord cls = *(const volatile tevWord *)classData;  /* x86 does not reorder loads, */
-    _ReadWriteBarrier();                                   /* nor may the compiler */
+    tevWord cls = *(const volatile tevWord *)classData; /* x86 does not reorder loads, */
+    _ReadWriteBarrier();                                /* nor may the compiler */
     return cls;
 }
-#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L && \
-    !defined(__STDC_NO_ATOMICS__)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L && !defined(__STDC_NO_ATOMICS__)
 static inline tevWord tevLoadClassObject(const tevWord *classData)
 {
     /* An _Atomic tevWord has the plain word's size and representation on
@@ -335,10 +330,7 @@ static inline tevWord tevLoadClassObject(const tevWord *classData)
 #endif
 
 /* The instance data that the class of `cclassData` introduced in obj. */
-static inline void *tevData(const tevWord *cclassData, tevWord obj)
-{
-    return ((tevDataAccessor)cclassData[1])(obj);
-}
+static inline void *tevData(const tevWord *cclassData, tevWord obj) { return ((tevDataAccessor)cclassData[1])(obj); }
 
 #ifdef __cplusplus
 }

@@ -16,7 +16,7 @@ static long badFrees;
 
 static size_t home(const void *p) { return ((uintptr_t)p >> 4) * 2654435761u & (capacity - 1); }
 
-static size_t find(const void *p)   /* p's slot, or the empty slot where it belongs */
+static size_t find(const void *p) /* p's slot, or the empty slot where it belongs */
 {
     size_t i = home(p);
     while (slots[i] && slots[i] != p) i = (i + 1) & (capacity - 1);
@@ -30,7 +30,10 @@ static void grow(void)
     size_t oldCapacity = capacity;
     capacity = capacity ? capacity * 2 : 64;
     slots = calloc(capacity, sizeof *slots);
-    if (!slots) { fputs("counting: out of memory\n", stderr); abort(); }
+    if (!slots) {
+        fputs("counting: out of memory\n", stderr);
+        abort();
+    }
     used = 0;
     for (size_t i = 0; i < oldCapacity; ++i)
         if (old[i]) insert(old[i]);
@@ -44,7 +47,7 @@ static void insert(void *p)
     ++used;
 }
 
-static int removeLive(void *p)   /* 1 when p was live */
+static int removeLive(void *p) /* 1 when p was live */
 {
     if (!capacity) return 0;
     size_t i = find(p);
@@ -73,7 +76,7 @@ static void *countAlloc(size_t n)
 
 static void *countResize(void *p, size_t n)
 {
-    if (p && !removeLive(p)) {   /* nothing sound to answer: stop here */
+    if (p && !removeLive(p)) { /* nothing sound to answer: stop here */
         fprintf(stderr, "counting: reallocation of a block not live (%p)\n", p);
         abort();
     }
@@ -85,15 +88,21 @@ static void *countResize(void *p, size_t n)
 static void countRelease(void *p)
 {
     if (!p) return;
-    if (!removeLive(p)) { ++badFrees; return; }
+    if (!removeLive(p)) {
+        ++badFrees;
+        return;
+    }
     prevRelease(p);
 }
 
-void countingInstall(void *(**alloc)(size_t), void *(**resize)(void *, size_t),
-                     void (**release)(void *))
+void countingInstall(void *(**alloc)(size_t), void *(**resize)(void *, size_t), void (**release)(void *))
 {
-    prevAlloc = *alloc; prevResize = *resize; prevRelease = *release;
-    *alloc = countAlloc; *resize = countResize; *release = countRelease;
+    prevAlloc = *alloc;
+    prevResize = *resize;
+    prevRelease = *release;
+    *alloc = countAlloc;
+    *resize = countResize;
+    *release = countRelease;
 }
 
 long countingLive(void) { return (long)used; }

@@ -9,9 +9,8 @@
 
 #include <stddef.h>
 
-void countingInstall(void *(**alloc)(size_t), void *(**resize)(void *, size_t),
-                     void (**release)(void *));
-long countingLive(void);       /* blocks given and not yet given back */
-long countingBadFrees(void);   /* frees or reallocations of blocks not live */
+void countingInstall(void *(**alloc)(size_t), void *(**resize)(void *, size_t), void (**release)(void *));
+long countingLive(void);     /* blocks given and not yet given back */
+long countingBadFrees(void); /* frees or reallocations of blocks not live */
 
 #endif

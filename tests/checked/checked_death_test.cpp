@@ -96,12 +96,10 @@ TEST_F(CheckedDeathTest, ListTokens) {
     const std::string notNode = " is not a node of this list", end = " is an end node",
                       gone = " is dead: its node or entry was released";
     expectStops({
-        {"seqDelete dead", [=] { List_seqDelete(l, dead); },
-         "kaldo: List::seqDelete: token " + hex(dead) + gone},
+        {"seqDelete dead", [=] { List_seqDelete(l, dead); }, "kaldo: List::seqDelete: token " + hex(dead) + gone},
         {"seqDelete foreign", [=] { List_seqDelete(l, foreign); },
          "kaldo: List::seqDelete: token " + hex(foreign) + notNode},
-        {"seqDelete head", [=] { List_seqDelete(l, head); },
-         "kaldo: List::seqDelete: token " + hex(head) + end},
+        {"seqDelete head", [=] { List_seqDelete(l, head); }, "kaldo: List::seqDelete: token " + hex(head) + end},
         {"seqAddAtToken tail", [=] { List_seqAddAtToken(l, x, tail); },
          "kaldo: List::seqAddAtToken: token " + hex(tail) + end},
         {"seqAddAtToken dead", [=] { List_seqAddAtToken(l, x, dead); },
@@ -195,8 +193,7 @@ TEST_F(CheckedDeathTest, SetTokensAndMembers) {
     tevWord released = make(SetClassData), c = makeNum(4);
     Set_setAdd(released, c);
     TEVObject_tevFree(c);  // released while a member
-    const std::string notNode = " is not a node of this set",
-                      gone = " is dead: its node or entry was released",
+    const std::string notNode = " is not a node of this set", gone = " is dead: its node or entry was released",
                       stray = " is not a contObject";
     expectStops({
         {"setDelete dead", [=] { Set_setDelete(set, dead); }, "kaldo: Set::setDelete: token " + hex(dead) + gone},
@@ -276,14 +273,18 @@ TEST_F(CheckedDeathTest, DictionaryMemberUnderSeveralKeysReleased) {
     tevWord d = make(DictionaryClassData), x = num(7);
     for (int32_t k : {1, 2}) Dictionary_dictAdd(d, dictKeyIntNew(k), x);
     expectStops({
-        {"isMember", [=] {
+        {"isMember",
+         [=] {
              Dictionary_dictRemoveAndFree(d, dictKeyIntNew(1));
              kupContainer_isMember(d, x);
-         }, "kaldo: Dictionary::isMember: object " + hex(x) + " was released"},
-        {"released again", [=] {
+         },
+         "kaldo: Dictionary::isMember: object " + hex(x) + " was released"},
+        {"released again",
+         [=] {
              kupContainer_frAndNext(d, kupContainer_doNext(d, 0));
              Dictionary_dictRemoveAndFree(d, dictKeyIntNew(2));
-         }, "tev: TestNum::tevFree: object " + hex(x) + " released twice"},
+         },
+         "tev: TestNum::tevFree: object " + hex(x) + " released twice"},
     });
 }
 
@@ -326,7 +327,8 @@ TEST_F(CheckedDeathTest, ReleasedObjects) {
          "tev: List::seqAddFirst: method called on a released object " + hex(l)},
         {"a client class", [=] { contObject_isSame(n, n); },
          "tev: TestNum::isSame: method called on a released object " + hex(n)},
-        {"released twice", [=] { TEVObject_tevFree(n); }, "tev: TestNum::tevFree: object " + hex(n) + " released twice"},
+        {"released twice", [=] { TEVObject_tevFree(n); },
+         "tev: TestNum::tevFree: object " + hex(n) + " released twice"},
         {"an Array holding one object in two slots, cleared", [=] { Sequence_seqClear(twice); },
          "tev: TestNum::tevFree: object " + hex(m) + " released twice"},
         {"an Iterator over a released container", [=] { Iterator_next(it); },
@@ -378,7 +380,8 @@ TEST_F(CheckedDeathTest, MethodsOfAnotherClass) {
     expectStops({
         {"past the table", [=] { Dictionary_dictAdd(l, key, n); },
          "tev: List::dictAdd: object " + hex(l) + " is not a Dictionary"},
-        {"a hole", [=] { List_seqAddFirst(d, n); }, "tev: Dictionary::seqAddFirst: object " + hex(d) + " is not a List"},
+        {"a hole", [=] { List_seqAddFirst(d, n); },
+         "tev: Dictionary::seqAddFirst: object " + hex(d) + " is not a List"},
         {"a client class", [=] { kupContainer_count(n); },
          "tev: TestNum::count: object " + hex(n) + " is not a kupContainer"},
         {"a walk of a key", [=] { Iterator_next(it); },
@@ -393,20 +396,24 @@ TEST_F(CheckedDeathTest, MethodsOfAnotherClass) {
 // quarantine.
 TEST_F(CheckedDeathTest, ReleasedObjectsHeldBackByTheRuntime) {
     expectStops({
-        {"a method", [] {
+        {"a method",
+         [] {
              useRuntimeAllocator();
              tevWord l = TEVClass_tevNew(ListClassData[0]);
              TEVObject_tevFree(l);
              for (int i = 0; i < 1000; ++i) TEVObject_tevFree(TEVClass_tevNew(ListClassData[0]));
              kupContainer_isEmpty(l);
-         }, "tev: List::isEmpty: method called on a released object 0x[0-9a-f]+"},
-        {"released twice", [] {
+         },
+         "tev: List::isEmpty: method called on a released object 0x[0-9a-f]+"},
+        {"released twice",
+         [] {
              useRuntimeAllocator();
              tevWord n = makeNum(1);
              TEVObject_tevFree(n);
              TEVObject_tevFree(makeNum(2));
              TEVObject_tevFree(n);
-         }, "tev: TestNum::tevFree: object 0x[0-9a-f]+ released twice"},
+         },
+         "tev: TestNum::tevFree: object 0x[0-9a-f]+ released twice"},
     });
 }
 
@@ -421,7 +428,8 @@ TEST_F(CheckedDeathTest, ReleasedInAnotherThread) {
     };
     const std::string usedAfter = "tev: List::isEmpty: method called on a released object 0x[0-9a-f]+";
     expectStops({
-        {"released in a thread still running", [] {
+        {"released in a thread still running",
+         [] {
              useRuntimeAllocator();
              std::atomic<tevWord> l = 0;
              std::thread([&] {
@@ -433,8 +441,10 @@ TEST_F(CheckedDeathTest, ReleasedInAnotherThread) {
              while (!l) std::this_thread::yield();
              churn();
              kupContainer_isEmpty(l);
-         }, usedAfter},
-        {"released in a thread that has ended", [] {
+         },
+         usedAfter},
+        {"released in a thread that has ended",
+         [] {
              useRuntimeAllocator();
              tevWord l = 0;
              std::thread([&] {
@@ -443,8 +453,10 @@ TEST_F(CheckedDeathTest, ReleasedInAnotherThread) {
              }).join();
              churn();
              kupContainer_isEmpty(l);
-         }, usedAfter},
-        {"released twice, the second time in another thread", [] {
+         },
+         usedAfter},
+        {"released twice, the second time in another thread",
+         [] {
              useRuntimeAllocator();
              tevWord n = makeNum(1);
              TEVObject_tevFree(n);
@@ -452,7 +464,8 @@ TEST_F(CheckedDeathTest, ReleasedInAnotherThread) {
                  churn();
                  TEVObject_tevFree(n);
              }).join();
-         }, "tev: TestNum::tevFree: object 0x[0-9a-f]+ released twice"},
+         },
+         "tev: TestNum::tevFree: object 0x[0-9a-f]+ released twice"},
     });
 }
 

@@ -56,27 +56,31 @@ struct Algorithm {
     bool sorts;  // orders the whole Array
     std::function<void(A &, Order)> run;
 };
-const auto rows = std::vector<Algorithm>{
+const auto rows = std::vector<Algorithm> {
     {"sort", true, [](A &a, Order o) { std::sort(a.begin(), a.end(), o); }},
-    {"stable_sort", true, [](A &a, Order o) { std::stable_sort(a.begin(), a.end(), o); }},
-    {"partial_sort", false, [](A &a, Order o) { std::partial_sort(a.begin(), a.begin() + a.size() / 2, a.end(), o); }},
-    {"nth_element", false, [](A &a, Order o) { std::nth_element(a.begin(), a.begin() + a.size() / 2, a.end(), o); }},
-    {"partition", false, [](A &a, Order o) { std::partition(a.begin(), a.end(), o); }},
-    {"stable_partition", false, [](A &a, Order o) { std::stable_partition(a.begin(), a.end(), o); }},
+        {"stable_sort", true, [](A &a, Order o) { std::stable_sort(a.begin(), a.end(), o); }},
+        {"partial_sort", false,
+         [](A &a, Order o) { std::partial_sort(a.begin(), a.begin() + a.size() / 2, a.end(), o); }},
+        {"nth_element", false,
+         [](A &a, Order o) { std::nth_element(a.begin(), a.begin() + a.size() / 2, a.end(), o); }},
+        {"partition", false, [](A &a, Order o) { std::partition(a.begin(), a.end(), o); }},
+        {"stable_partition", false, [](A &a, Order o) { std::stable_partition(a.begin(), a.end(), o); }},
 #if __cplusplus >= 202002L
-    {"ranges::sort", true, [](A &a, Order o) { std::ranges::sort(a, o); }},
-    {"ranges::sort by projection", true,
-     [](A &a, Order o) {
-         std::ranges::sort(a, [o](int x, int y) { return o(V(), V()) || x < y; }, [](V m) { return m ? m->n : -1; });
-     }},
-    {"ranges::stable_sort", true, [](A &a, Order o) { std::ranges::stable_sort(a, o); }},
-    {"ranges::partial_sort", false, [](A &a, Order o) { std::ranges::partial_sort(a, a.begin() + a.size() / 2, o); }},
-    {"ranges::nth_element", false, [](A &a, Order o) { std::ranges::nth_element(a, a.begin() + a.size() / 2, o); }},
+        {"ranges::sort", true, [](A &a, Order o) { std::ranges::sort(a, o); }},
+        {"ranges::sort by projection", true,
+         [](A &a, Order o) {
+             std::ranges::sort(
+                 a, [o](int x, int y) { return o(V(), V()) || x < y; }, [](V m) { return m ? m->n : -1; });
+         }},
+        {"ranges::stable_sort", true, [](A &a, Order o) { std::ranges::stable_sort(a, o); }},
+        {"ranges::partial_sort", false,
+         [](A &a, Order o) { std::ranges::partial_sort(a, a.begin() + a.size() / 2, o); }},
+        {"ranges::nth_element", false, [](A &a, Order o) { std::ranges::nth_element(a, a.begin() + a.size() / 2, o); }},
 // clang before 15 cannot compile libstdc++'s subrange, which these answer
 // (not even over a std::vector).
 #if !defined(__clang__) || __clang_major__ >= 15 || defined(_LIBCPP_VERSION)
-    {"ranges::partition", false, [](A &a, Order o) { std::ranges::partition(a, o); }},
-    {"ranges::stable_partition", false, [](A &a, Order o) { std::ranges::stable_partition(a, o); }},
+        {"ranges::partition", false, [](A &a, Order o) { std::ranges::partition(a, o); }},
+        {"ranges::stable_partition", false, [](A &a, Order o) { std::ranges::stable_partition(a, o); }},
 #endif
 #endif
 };
@@ -125,9 +129,7 @@ TEST_F(ArrayAlgorithmsTest, AThrowingComparisonLeavesEveryMemberHeldOnce) {
                 auto a = filled(shape);
                 alg.run(a, Order{&calls, 0});
                 std::vector<int> after = held(a);
-                if (alg.sorts) {
-                    EXPECT_TRUE(std::is_sorted(after.begin(), after.end())) << alg.name;
-                }
+                if (alg.sorts) { EXPECT_TRUE(std::is_sorted(after.begin(), after.end())) << alg.name; }
                 std::sort(after.begin(), after.end());
                 EXPECT_EQ(after, before) << alg.name << " without a throw";
             }
@@ -139,9 +141,7 @@ TEST_F(ArrayAlgorithmsTest, AThrowingComparisonLeavesEveryMemberHeldOnce) {
                     bool threw = false;
                     try {
                         alg.run(a, Order{&n, at});
-                    } catch (const Thrown &) {
-                        threw = true;
-                    }
+                    } catch (const Thrown &) { threw = true; }
                     EXPECT_TRUE(threw) << alg.name << " call " << at;
                     std::vector<int> after = held(a);
                     std::sort(after.begin(), after.end());
@@ -149,9 +149,7 @@ TEST_F(ArrayAlgorithmsTest, AThrowingComparisonLeavesEveryMemberHeldOnce) {
                     EXPECT_TRUE(destroyed().empty()) << alg.name << " thrown at call " << at;
                 }
                 for (int id : before) {
-                    if (id >= 0) {
-                        EXPECT_EQ(destroyed()[id], 1) << alg.name << " call " << at << " member " << id;
-                    }
+                    if (id >= 0) { EXPECT_EQ(destroyed()[id], 1) << alg.name << " call " << at << " member " << id; }
                 }
                 if (HasFailure()) return;  // one case shows the fault; the rest would repeat it
             }
@@ -174,16 +172,14 @@ TEST_F(ArrayAlgorithmsTest, ReadsThatThrowLeaveTheArrayAsItWas) {
     long calls = 0;
     try {
         (void)std::min_element(a.begin(), a.end(), Order{&calls, 3});
-    } catch (const Thrown &) {
-    }
+    } catch (const Thrown &) {}
     EXPECT_EQ(held(a), before);
     calls = 0;
 #if __cplusplus >= 202002L
     try {
         V least = std::ranges::min(a, Order{&calls, 2});
         (void)least;
-    } catch (const Thrown &) {
-    }
+    } catch (const Thrown &) {}
     EXPECT_EQ(held(a), before);
     V least = std::ranges::min(a, Order{&calls, 0});
     EXPECT_EQ(least, V());
@@ -193,8 +189,7 @@ TEST_F(ArrayAlgorithmsTest, ReadsThatThrowLeaveTheArrayAsItWas) {
             if (m && m->n == 1) throw Thrown{};
             return false;
         });
-    } catch (const Thrown &) {
-    }
+    } catch (const Thrown &) {}
     EXPECT_EQ(held(a), before);
     V copy = a[1];
     for (V m : a) (void)m;

@@ -75,8 +75,7 @@ TEST_F(CursorTest, CursorsOfEveryContainerWalkBothWays) {
     check(set, setOrder);
     list.removeFront(3);
     sorted.removeFront(3);
-    while (set.removeAny()) {
-    }
+    while (set.removeAny()) {}
 }
 
 // A List cursor stays valid while its member stays: other members added

@@ -30,16 +30,15 @@
 
 #include "rerun.h"
 
-
 namespace {
 
 std::atomic<int> failures{0};
-#define CHECK(cond)                                                                  \
-    do {                                                                             \
-        if (!(cond)) {                                                               \
+#define CHECK(cond)                                                                    \
+    do {                                                                               \
+        if (!(cond)) {                                                                 \
             std::fprintf(stderr, "thread %d: line %d: %s\n", thread, __LINE__, #cond); \
-            ++failures;                                                              \
-        }                                                                            \
+            ++failures;                                                                \
+        }                                                                              \
     } while (0)
 
 std::atomic<long> liveBlocks{0};

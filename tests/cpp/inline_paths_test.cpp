@@ -62,14 +62,15 @@ protected:
             static tevOverrideDescription o[spies];
             static tevClassDescription d[spies];
             o[i] = {spyRows[i].method, spyProcs[i]};
-            d[i] = {4, spyRows[i].name, spyRows[i].parent, 1, 0, 0, 0, 0, spyData[i], spyCData[i], 0, nullptr, 1, &o[i]};
+            d[i] = {4, spyRows[i].name, spyRows[i].parent, 1, 0,       0, 0,
+                    0, spyData[i],      spyCData[i],       0, nullptr, 1, &o[i]};
             ASSERT_NE(tevBuildClass(1, &d[i], 1, 0), 0u) << spyRows[i].name;
             spyCalls[i] = 0;
         }
         // A client class below the Member's, overriding nothing.
         static tevClassDescription heir;
-        heir = {4, "IpMemberHeir", tevClassName(M::classObject()), 1, 0, 0, 0, 0, heirData, heirCData, 0, nullptr, 0,
-                nullptr};
+        heir = {4, "IpMemberHeir", tevClassName(M::classObject()), 1, 0, 0, 0, 0, heirData, heirCData, 0, nullptr,
+                0, nullptr};
         ASSERT_NE(tevBuildClass(1, &heir, 1, 0), 0u);
         adoptPermanentBlocks();
         for (int i = 0; i < 8; ++i) members.push_back(M::make(Item{i}));

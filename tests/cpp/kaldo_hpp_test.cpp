@@ -166,7 +166,7 @@ TEST_F(CppTest, MemberObjectLivesInTheInstance) {
     EXPECT_TRUE(a.isSame(b));
     EXPECT_FALSE(a.isSame(c));
     EXPECT_EQ(c.compare(a), 1);
-    EXPECT_EQ(a.compare(c), -1);  // three-way, from operator> both ways
+    EXPECT_EQ(a.compare(c), -1);          // three-way, from operator> both ways
     auto n = Owned<>::adopt(makeNum(4));  // another class is never the same
     EXPECT_FALSE(a.isSame(n));
     EXPECT_EQ(a.compare(n), 0);
@@ -209,7 +209,8 @@ TEST_F(CppTest, ARefusedClientClassStopsTheProgramNamingTheType) {
     kaldo::test::useFreshProcessDeathTests();
     EXPECT_DEATH(kaldo::Member<Clash>::make(),
                  "^kaldo.hpp: the class Array of the C\\+\\+ type \\(anonymous namespace\\)::Clash was refused "
-                 "\\(another class has its name\\)\n" + kaldo::test::endOfStderr());
+                 "\\(another class has its name\\)\n" +
+                     kaldo::test::endOfStderr());
 }
 
 // Range-for forward and backward over every container kind, against the
@@ -239,9 +240,10 @@ TEST_F(CppTest, EveryContainerWalksBothWays) {
         const char *what;
         kaldo::Container<NamedObj> c;
         bool backward;
-    } rows[] = {{"Array", array, true},   {"List", list, true},       {"SortedList", sorted, true},
-                {"Set", set, true},       {"CharDictionary", dict, false}, {"ICharDictionary", idict, false},
-                {"IntDictionary", ints, false}, {"IIntDictionary", iints, false}};
+    } rows[] = {{"Array", array, true},          {"List", list, true},
+                {"SortedList", sorted, true},    {"Set", set, true},
+                {"CharDictionary", dict, false}, {"ICharDictionary", idict, false},
+                {"IntDictionary", ints, false},  {"IIntDictionary", iints, false}};
     for (const Row &r : rows) {
         Names tokens;
         for (Token t = r.c.next(0); t; t = r.c.next(t)) {

@@ -94,15 +94,13 @@ TEST_F(StdTest, OwnedHandleDoesNotHideItsObjectsMethods) {
     EXPECT_EQ(it.position(), 0u);
     EXPECT_EQ(it.next(), m[0]);
     // Every class of the library can be held: none has a handle's name.
-    static_assert(kaldo::detail::handleNamesFree<kaldo::Iterator<>> &&
-                  kaldo::detail::handleNamesFree<kaldo::Array<>> && kaldo::detail::handleNamesFree<kaldo::List<>> &&
-                  kaldo::detail::handleNamesFree<kaldo::SortedList<>> &&
-                  kaldo::detail::handleNamesFree<kaldo::Set<>> &&
-                  kaldo::detail::handleNamesFree<kaldo::IIntDictionary<>> &&
-                  kaldo::detail::handleNamesFree<kaldo::ICharDictionary<>> &&
-                  kaldo::detail::handleNamesFree<kaldo::CharKey> && kaldo::detail::handleNamesFree<kaldo::IntKey> &&
-                  kaldo::detail::handleNamesFree<kaldo::Link> && kaldo::detail::handleNamesFree<kaldo::Entry<>> &&
-                  kaldo::detail::handleNamesFree<V>);
+    static_assert(
+        kaldo::detail::handleNamesFree<kaldo::Iterator<>> && kaldo::detail::handleNamesFree<kaldo::Array<>> &&
+        kaldo::detail::handleNamesFree<kaldo::List<>> && kaldo::detail::handleNamesFree<kaldo::SortedList<>> &&
+        kaldo::detail::handleNamesFree<kaldo::Set<>> && kaldo::detail::handleNamesFree<kaldo::IIntDictionary<>> &&
+        kaldo::detail::handleNamesFree<kaldo::ICharDictionary<>> && kaldo::detail::handleNamesFree<kaldo::CharKey> &&
+        kaldo::detail::handleNamesFree<kaldo::IntKey> && kaldo::detail::handleNamesFree<kaldo::Link> &&
+        kaldo::detail::handleNamesFree<kaldo::Entry<>> && kaldo::detail::handleNamesFree<V>);
     struct WithRelease : Object {
         void release() {}
     };

@@ -162,25 +162,70 @@ template <class K> void releasesEachOnce() {
 // before it goes: still released once, the container left empty.
 TEST_F(OwningTest, ReleasesEachMemberOnceWithoutMemoryToSortThem) {
     refuseNothrowArrays = true;
-    { SCOPED_TRACE("List"); releasesEachOnce<ListKind>(); }
-    { SCOPED_TRACE("Array"); releasesEachOnce<ArrayKind>(); }
-    { SCOPED_TRACE("Set"); releasesEachOnce<SetKind>(); }
-    { SCOPED_TRACE("CharDictionary"); releasesEachOnce<StringKeyed<kaldo::CharDictionary<OT>>>(); }
+    {
+        SCOPED_TRACE("List");
+        releasesEachOnce<ListKind>();
+    }
+    {
+        SCOPED_TRACE("Array");
+        releasesEachOnce<ArrayKind>();
+    }
+    {
+        SCOPED_TRACE("Set");
+        releasesEachOnce<SetKind>();
+    }
+    {
+        SCOPED_TRACE("CharDictionary");
+        releasesEachOnce<StringKeyed<kaldo::CharDictionary<OT>>>();
+    }
     refuseNothrowArrays = false;
 }
 
 TEST_F(OwningTest, EveryClassReleasesEachMemberOnce) {
-    { SCOPED_TRACE("List"); releasesEachOnce<ListKind>(); }
-    { SCOPED_TRACE("SortedList"); releasesEachOnce<SortedKind>(); }
-    { SCOPED_TRACE("Set"); releasesEachOnce<SetKind>(); }
-    { SCOPED_TRACE("Array"); releasesEachOnce<ArrayKind>(); }
-    { SCOPED_TRACE("Dictionary"); releasesEachOnce<DictionaryKind>(); }
-    { SCOPED_TRACE("IntDictionary"); releasesEachOnce<IntKeyed<kaldo::IntDictionary<OT>>>(); }
-    { SCOPED_TRACE("IIntDictionary"); releasesEachOnce<IntKeyed<kaldo::IIntDictionary<OT>>>(); }
-    { SCOPED_TRACE("CharDictionary"); releasesEachOnce<StringKeyed<kaldo::CharDictionary<OT>>>(); }
-    { SCOPED_TRACE("ICharDictionary"); releasesEachOnce<StringKeyed<kaldo::ICharDictionary<OT>>>(); }
-    { SCOPED_TRACE("StringMap"); releasesEachOnce<StringKeyed<kaldo::StringMap<OT>>>(); }
-    { SCOPED_TRACE("IdentityDict"); releasesEachOnce<IdentityKind>(); }
+    {
+        SCOPED_TRACE("List");
+        releasesEachOnce<ListKind>();
+    }
+    {
+        SCOPED_TRACE("SortedList");
+        releasesEachOnce<SortedKind>();
+    }
+    {
+        SCOPED_TRACE("Set");
+        releasesEachOnce<SetKind>();
+    }
+    {
+        SCOPED_TRACE("Array");
+        releasesEachOnce<ArrayKind>();
+    }
+    {
+        SCOPED_TRACE("Dictionary");
+        releasesEachOnce<DictionaryKind>();
+    }
+    {
+        SCOPED_TRACE("IntDictionary");
+        releasesEachOnce<IntKeyed<kaldo::IntDictionary<OT>>>();
+    }
+    {
+        SCOPED_TRACE("IIntDictionary");
+        releasesEachOnce<IntKeyed<kaldo::IIntDictionary<OT>>>();
+    }
+    {
+        SCOPED_TRACE("CharDictionary");
+        releasesEachOnce<StringKeyed<kaldo::CharDictionary<OT>>>();
+    }
+    {
+        SCOPED_TRACE("ICharDictionary");
+        releasesEachOnce<StringKeyed<kaldo::ICharDictionary<OT>>>();
+    }
+    {
+        SCOPED_TRACE("StringMap");
+        releasesEachOnce<StringKeyed<kaldo::StringMap<OT>>>();
+    }
+    {
+        SCOPED_TRACE("IdentityDict");
+        releasesEachOnce<IdentityKind>();
+    }
 }
 
 // A refused member comes back owned: an equal member in a Set, a key
@@ -242,7 +287,7 @@ TEST_F(OwningTest, RemovalsHandMembersBackOwned) {
     OT probe = T::make(10, false);
     OT eq = set.remove(probe);
     ASSERT_TRUE(eq);
-    EXPECT_NE(eq, probe);  // the member, not the probe
+    EXPECT_NE(eq, probe);                // the member, not the probe
     EXPECT_EQ(set.removeAny()->id, 11);  // a temporary handle: released at once
     EXPECT_EQ(destroyed()[11], 1);
 

@@ -45,11 +45,10 @@
 #include "rerun.h"
 
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
-    extern "C" tevWord cls##NewClass(int32_t, int32_t);                  \
+    extern "C" tevWord cls##NewClass(int32_t, int32_t);                \
     extern "C" tevWord cls##ClassData[];
 #include "kaldo_classes.inc"
 #undef KALDO_CLASS_ROW
-
 
 namespace {
 
@@ -60,8 +59,8 @@ void fail(int thread, int line, const char *what) {
     std::fprintf(stderr, "process %d thread %d: line %d: %s\n", processIndex, thread, line, what);
     failed = true;
 }
-#define CHECK(cond) \
-    do {            \
+#define CHECK(cond)                                 \
+    do {                                            \
         if (!(cond)) fail(thread, __LINE__, #cond); \
     } while (0)
 
@@ -286,8 +285,8 @@ int child(int index, int threads, long expectedLive) {
             failed = true;
         }
     if (live != expectedLive) {
-        std::fprintf(stderr, "process %d: %ld blocks live after the work, %ld when one thread does it\n",
-                     index, live, expectedLive);
+        std::fprintf(stderr, "process %d: %ld blocks live after the work, %ld when one thread does it\n", index, live,
+                     expectedLive);
         failed = true;
     }
     return failed ? 1 : 0;
@@ -304,12 +303,12 @@ int slotsTaken() {
     CHECK(ListNewClass(2, 1) && SetNewClass(2, 1) && CharDictionaryNewClass(2, 1) && itemNewClass(0, 0));
     // The most slots a class may still introduce, all of them.
     static tevWord takerData[TEV_MAX_METHODS + 1], takerCData[2], lastData[2], lastCData[2];
-    tevClassDescription taker = {4, "FirstUseSlotTaker", "TEVObject", 1, 0, 0, 0, TEV_MAX_METHODS,
-                                 takerData, takerCData, 0, nullptr, 0, nullptr};
+    tevClassDescription taker = {4,         "FirstUseSlotTaker", "TEVObject", 1,       0, 0,      0, TEV_MAX_METHODS,
+                                 takerData, takerCData,          0,           nullptr, 0, nullptr};
     while (taker.maxMethods > 0 && !tevBuildClass(1, &taker, 1, 0)) --taker.maxMethods;
     CHECK(taker.maxMethods > 0 && takerData[0] != 0);
-    const tevClassDescription last = {4, "FirstUseSlotLast", "TEVObject", 1, 0, 0, 0, 1,
-                                      lastData, lastCData, 0, nullptr, 0, nullptr};
+    const tevClassDescription last = {4, "FirstUseSlotLast", "TEVObject", 1, 0,       0, 0,
+                                      1, lastData,           lastCData,   0, nullptr, 0, nullptr};
     CHECK(tevBuildClass(1, &last, 1, 0) == 0);  // none left
 
     std::atomic<int> releases{0};
@@ -367,7 +366,6 @@ int main(int argc, char **argv) {
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf("first use: %d fresh processes of %d threads, %d failed (%.1f s)\n", processes, threads, bad,
-                seconds);
+    std::printf("first use: %d fresh processes of %d threads, %d failed (%.1f s)\n", processes, threads, bad, seconds);
     return bad ? 1 : 0;
 }

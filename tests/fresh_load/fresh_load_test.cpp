@@ -26,15 +26,22 @@ void *kaldo, *tev;
 long liveBlocks;
 void *(*prevAlloc)(size_t);
 void (*prevFree)(void *);
-void *countAlloc(size_t n) { ++liveBlocks; return prevAlloc(n); }
-void countFree(void *p) { if (p) --liveBlocks; prevFree(p); }
+void *countAlloc(size_t n) {
+    ++liveBlocks;
+    return prevAlloc(n);
+}
+void countFree(void *p) {
+    if (p) --liveBlocks;
+    prevFree(p);
+}
 
 // The address and byte size of an exported data symbol.
 std::pair<const unsigned char *, size_t> table(const std::string &name) {
     void *addr = dlsym(kaldo, name.c_str());
     Dl_info info;
     const ElfW(Sym) *sym = nullptr;
-    if (!addr || !dladdr1(addr, &info, reinterpret_cast<void **>(const_cast<ElfW(Sym) **>(&sym)), RTLD_DL_SYMENT) || !sym)
+    if (!addr || !dladdr1(addr, &info, reinterpret_cast<void **>(const_cast<ElfW(Sym) **>(&sym)), RTLD_DL_SYMENT) ||
+        !sym)
         return {nullptr, 0};
     return {static_cast<const unsigned char *>(addr), sym->st_size};
 }

@@ -82,7 +82,7 @@ struct Member {
 
 class Pool {
 public:
-    void begin();                 // a new input: no members
+    void begin();                                    // a new input: no members
     size_t make(int32_t value, bool plain = false);  // a new Num or Plain; its index
     size_t size() const { return members_.size(); }
     tevWord obj(size_t i) const { return members_[i].obj; }
@@ -185,8 +185,7 @@ public:
     void begin(tevWord container);  // a new Iterator associated with it
     void end();                     // releases the Iterator
     // Decodes and runs one Iterator operation.
-    void step(Input &in, Order order, bool backwards, const Remove &remove,
-              const std::function<Order()> &orderNow);
+    void step(Input &in, Order order, bool backwards, const Remove &remove, const std::function<Order()> &orderNow);
     // After any other operation: back to 0 when the position has gone.
     void follow(const Order &order);
     tevWord iterator() const { return it_; }
@@ -210,8 +209,7 @@ inline void checkStep(tevWord c, const Order &order, bool backwards, IterCheck &
 
 // One input: the pool begun, the family's run, then every member released
 // and the blocks counted.
-template <class Run>
-int runInput(const uint8_t *data, size_t size, Run run) {
+template <class Run> int runInput(const uint8_t *data, size_t size, Run run) {
     initialise();
     long before = liveBlocks();
     pool.begin();

@@ -44,7 +44,9 @@ struct ArrayRun {
         int k = in.pick(static_cast<int>(live.size()) + 1);
         return k == 0 ? 0 : live[static_cast<size_t>(k - 1)];
     }
-    int32_t index(long extra) { return in.u8() == 0xff ? INT32_MIN : in.number(-2, static_cast<int32_t>(size() + extra)); }
+    int32_t index(long extra) {
+        return in.u8() == 0xff ? INT32_MIN : in.number(-2, static_cast<int32_t>(size() + extra));
+    }
     int32_t count() { return in.u8() == 0xff ? INT32_MIN : static_cast<int32_t>(in.pick(kMaxSlots + 4)) - 2; }
 
     // A member released by the Array may stand in one slot only: the others
@@ -153,8 +155,8 @@ struct ArrayRun {
             same(kupContainer_isMember(a, m), refs(m) > 0, "isMember");
             same(kupContainer_numberOf(a, m), refs(m), "numberOf");
             long i = firstIndex(m);
-            same(static_cast<long>(Sequence_seqBefore(a, m)), static_cast<long>(i > 0 ? slots[static_cast<size_t>(i - 1)] : 0),
-                 "seqBefore");
+            same(static_cast<long>(Sequence_seqBefore(a, m)),
+                 static_cast<long>(i > 0 ? slots[static_cast<size_t>(i - 1)] : 0), "seqBefore");
             auto it = std::find(slots.begin(), slots.end() - (slots.empty() ? 0 : 1), m);
             tevWord after = slots.empty() || it == slots.end() - 1 ? 0 : *(it + 1);
             same(static_cast<long>(Sequence_seqAfter(a, m)), static_cast<long>(after), "seqAfter");
@@ -232,23 +234,20 @@ struct ArrayRun {
             Sequence_seqApply(a, nullptr);
             break;
         }
-        case 12:
-            tokenStep();
-            break;
+        case 12: tokenStep(); break;
         case 13:
-            iter.step(in, order(), true,
-                      [this](size_t i, bool fr) {
-                          tevWord m = slots[i];
-                          if (fr && m && refs(m) > 1) return false;
-                          if (fr) release(m);
-                          slots[i] = 0;
-                          return true;
-                      },
-                      [this] { return order(); });
+            iter.step(
+                in, order(), true,
+                [this](size_t i, bool fr) {
+                    tevWord m = slots[i];
+                    if (fr && m && refs(m) > 1) return false;
+                    if (fr) release(m);
+                    slots[i] = 0;
+                    return true;
+                },
+                [this] { return order(); });
             break;
-        default:
-            member();
-            break;
+        default: member(); break;
         }
     }
 
@@ -259,9 +258,9 @@ struct ArrayRun {
         tevWord list = 0, t = 0;
         bool slot = kind == 0 && size();
         if (slot) t = tokenOf(i);
-        else if (kind == 1 && size()) t = tokenOf(i) + 1;              // inside, off a boundary
+        else if (kind == 1 && size()) t = tokenOf(i) + 1;                         // inside, off a boundary
         else if (kind == 2 && size()) t = tokenOf(0) + size() * sizeof(tevWord);  // past the end
-        else if (kind == 3) {                                            // another container's
+        else if (kind == 3) {                                                     // another container's
             list = TEVClass_tevNew(ListClassData[0]);
             t = List_seqAddLast(list, 0);
         }
@@ -269,18 +268,16 @@ struct ArrayRun {
         bool fr = op == 4 || op == 6, fwd = op == 3 || op == 4;
         long next = slot && i + 1 < slots.size() ? static_cast<long>(tokenOf(i + 1)) : 0;
         long prev = slot && i > 0 ? static_cast<long>(tokenOf(i - 1)) : 0;
-        long first = size() ? static_cast<long>(tokenOf(0)) : 0, last = size() ? static_cast<long>(tokenOf(slots.size() - 1)) : 0;
+        long first = size() ? static_cast<long>(tokenOf(0)) : 0,
+             last = size() ? static_cast<long>(tokenOf(slots.size() - 1)) : 0;
         setOperation("token methods");
         switch (op) {
         case 0:
-            same(static_cast<long>(kupContainer_tokenValue(a, t)), slot ? static_cast<long>(slots[i]) : 0, "tokenValue");
+            same(static_cast<long>(kupContainer_tokenValue(a, t)), slot ? static_cast<long>(slots[i]) : 0,
+                 "tokenValue");
             break;
-        case 1:
-            same(static_cast<long>(kupContainer_doNext(a, t)), t == 0 ? first : next, "doNext");
-            break;
-        case 2:
-            same(static_cast<long>(kupContainer_doPrevious(a, t)), t == 0 ? last : prev, "doPrevious");
-            break;
+        case 1: same(static_cast<long>(kupContainer_doNext(a, t)), t == 0 ? first : next, "doNext"); break;
+        case 2: same(static_cast<long>(kupContainer_doPrevious(a, t)), t == 0 ? last : prev, "doPrevious"); break;
         default: {
             tevWord m = slot ? slots[i] : 0;
             if (fr && m && refs(m) > 1) break;

@@ -161,7 +161,8 @@ struct Case {
                 if (d.methods[j].slot == m.slot) return false;
         }
         if (slotsUsed() + builtSlots + static_cast<long>(d.maxMethods) > TEV_MAX_METHODS) return false;
-        size_t align = d.dataAlignment > static_cast<int32_t>(sizeof(tevWord)) ? static_cast<size_t>(d.dataAlignment) : sizeof(tevWord);
+        size_t align = d.dataAlignment > static_cast<int32_t>(sizeof(tevWord)) ? static_cast<size_t>(d.dataAlignment)
+                                                                               : sizeof(tevWord);
         if (alignUp(tevClassInstanceSize(parent), align) / sizeof(tevWord) > TEV_MAX_DATA_WORDS) return false;
         for (int32_t i = 0; i < d.overrideCount; ++i) {
             const tevOverrideDescription &v = d.overrides[i];
@@ -176,7 +177,8 @@ struct Case {
             if (q.compare(0, sep, tevClassName(c)) != 0 || std::strlen(tevClassName(c)) != sep) continue;
             for (int32_t s = 1; s <= tevClassMethodCount(c); ++s) {
                 const char *name = nullptr;
-                if (tevClassMethod(c, s, &name, nullptr) && q.compare(sep + 2, std::string::npos, name) == 0) return true;
+                if (tevClassMethod(c, s, &name, nullptr) && q.compare(sep + 2, std::string::npos, name) == 0)
+                    return true;
             }
             return false;
         }
@@ -210,8 +212,9 @@ struct Case {
             same(tevClassMethod(cls, s, &name, nullptr), m != nullptr, "tevClassMethod");
             expect(!m || std::strcmp(name, m->name) == 0, "method name");
         }
-        bool instances = !parentBuilt ? o->parent == "TEVObject" || o->parent == "contObject" || o->parent == "kupContainer"
-                                      : parentBuilt->instances;
+        bool instances = !parentBuilt
+                             ? o->parent == "TEVObject" || o->parent == "contObject" || o->parent == "kupContainer"
+                             : parentBuilt->instances;
         size_t size = tevClassInstanceSize(cls);
         expect(size >= sizeof(tevWord) + static_cast<size_t>(d.dataSize), "instance size holds the data");
         if (instances && size <= (1u << 16)) {
@@ -227,7 +230,8 @@ struct Case {
             }
             if (tevIsA(obj, kupContainerClassData[0])) {
                 bool overridden = false;
-                for (int32_t i = 0; i < d.overrideCount; ++i) overridden |= o->overrideNames[static_cast<size_t>(i)] == "kupContainer::count";
+                for (int32_t i = 0; i < d.overrideCount; ++i)
+                    overridden |= o->overrideNames[static_cast<size_t>(i)] == "kupContainer::count";
                 if (overridden) same(kupContainer_count(obj), 0, "an overridden method");
             }
             TEVObject_tevFree(obj);

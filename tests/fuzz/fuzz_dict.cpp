@@ -53,8 +53,10 @@ struct DictRun {
 
     static tevWord classOf(Mode m) {
         switch (m) {
-        case ObjInt: case ObjChar: return DictionaryClassData[0];
-        case IdObjInt: case IdObjChar: return IdentityDictClassData[0];
+        case ObjInt:
+        case ObjChar: return DictionaryClassData[0];
+        case IdObjInt:
+        case IdObjChar: return IdentityDictClassData[0];
         case Chars: return CharDictionaryClassData[0];
         case Ints: return IntDictionaryClassData[0];
         case IChars: return ICharDictionaryClassData[0];
@@ -157,7 +159,8 @@ struct DictRun {
     tevWord member() {
         int k = in.pick(6);
         if (k == 0) return 0;
-        if (k == 1 && !entries.empty()) return entries[static_cast<size_t>(in.pick(static_cast<int>(entries.size())))].member;
+        if (k == 1 && !entries.empty())
+            return entries[static_cast<size_t>(in.pick(static_cast<int>(entries.size())))].member;
         return fresh();
     }
     tevWord probe() {
@@ -264,12 +267,13 @@ struct DictRun {
         std::vector<tevWord> t = checkWalks(d, o, false);
         long i = !o.empty() && in.pick(4) ? in.pick(static_cast<int>(o.size())) : -1;
         tevWord token = i >= 0 ? t[static_cast<size_t>(i)] : 0;
-        tevWord next = i >= 0 ? (i + 1 < static_cast<long>(t.size()) ? t[static_cast<size_t>(i + 1)] : 0) : (t.empty() ? 0 : t[0]);
+        tevWord next =
+            i >= 0 ? (i + 1 < static_cast<long>(t.size()) ? t[static_cast<size_t>(i + 1)] : 0) : (t.empty() ? 0 : t[0]);
         int op = in.pick(4);
         if (op == 0) {
             setOperation("tokenValue, doPrevious, deleteAndPrev, frAndPrev");
-            same(static_cast<long>(kupContainer_tokenValue(d, token)), i >= 0 ? static_cast<long>(o[static_cast<size_t>(i)].value) : 0,
-                 "tokenValue");
+            same(static_cast<long>(kupContainer_tokenValue(d, token)),
+                 i >= 0 ? static_cast<long>(o[static_cast<size_t>(i)].value) : 0, "tokenValue");
             same(static_cast<long>(kupContainer_doPrevious(d, token)), 0, "doPrevious");
             same(static_cast<long>(kupContainer_deleteAndPrev(d, token)), 0, "deleteAndPrev");
             same(static_cast<long>(kupContainer_frAndPrev(d, token)), 0, "frAndPrev");
@@ -302,7 +306,8 @@ struct DictRun {
             expect(got == nullptr, "key at position 0");
         } else {
             expect(got != nullptr, "key at an entry");
-            expect(got && entries[static_cast<size_t>(bySeq(o[static_cast<size_t>(at)].id))].key.s == got, "key string");
+            expect(got && entries[static_cast<size_t>(bySeq(o[static_cast<size_t>(at)].id))].key.s == got,
+                   "key string");
         }
         expect(read(d) == nullptr, "key read from what is no Iterator");
         TEVObject_tevFree(it);
@@ -386,7 +391,8 @@ struct DictRun {
         std::vector<tevWord> t = tokens(d, 100000);
         entries.clear();
         long base = seq + static_cast<long>(t.size());
-        for (size_t i = 0; i < t.size(); ++i) entries.push_back({keyOf(t[i]), kupContainer_tokenValue(d, t[i]), base - static_cast<long>(i)});
+        for (size_t i = 0; i < t.size(); ++i)
+            entries.push_back({keyOf(t[i]), kupContainer_tokenValue(d, t[i]), base - static_cast<long>(i)});
         seq = base + 1;
     }
 
@@ -421,7 +427,8 @@ struct DictRun {
                 if (!bad) {
                     expect(seen == w, "members dictPurge tests");
                     for (tevWord m : selected) {
-                        auto it = std::find_if(entries.begin(), entries.end(), [m](const Entry &e) { return e.member == m; });
+                        auto it =
+                            std::find_if(entries.begin(), entries.end(), [m](const Entry &e) { return e.member == m; });
                         entries.erase(it);
                     }
                 }
@@ -476,8 +483,7 @@ struct DictRun {
         }
         case 6:
             setOperation("dictClear");
-            while (removeAnyModel()) {
-            }
+            while (removeAnyModel()) {}
             Dictionary_dictClear(d);
             break;
         case 7: {
@@ -495,15 +501,16 @@ struct DictRun {
         case 11: bulkStep(); break;
         default: {
             Order o = order();
-            iter.step(in, o, false,
-                      [this, o](size_t i, bool fr) {
-                          long at = bySeq(o[i].id);
-                          tevWord m = entries[static_cast<size_t>(at)].member;
-                          if (fr && !releasable(m)) return false;
-                          if (unfile(at) && fr) pool.expectRelease(m);
-                          return true;
-                      },
-                      [this] { return order(); });
+            iter.step(
+                in, o, false,
+                [this, o](size_t i, bool fr) {
+                    long at = bySeq(o[i].id);
+                    tevWord m = entries[static_cast<size_t>(at)].member;
+                    if (fr && !releasable(m)) return false;
+                    if (unfile(at) && fr) pool.expectRelease(m);
+                    return true;
+                },
+                [this] { return order(); });
         }
         }
     }

@@ -248,10 +248,15 @@ struct ListRun {
         Other o = other();
         int kind = in.pick(4);
         int32_t p = kind == 2 ? position() : 0;
-        setOperation(kind == 0 ? "seqAddAllFirst" : kind == 1 ? "seqAddAllLast" : kind == 2 ? "seqAddAllAt" : "seqPour");
+        setOperation(kind == 0   ? "seqAddAllFirst"
+                     : kind == 1 ? "seqAddAllLast"
+                     : kind == 2 ? "seqAddAllAt"
+                                 : "seqPour");
         long at = kind == 0 ? 0 : kind == 2 ? (p >= 1 && p <= n() + 1 ? p - 1 : -1) : n();
-        long r = kind == 0 ? List_seqAddAllFirst(l, o.c) : kind == 1 ? List_seqAddAllLast(l, o.c)
-                 : kind == 2 ? List_seqAddAllAt(l, o.c, p) : Sequence_seqPour(l, o.c);
+        long r = kind == 0   ? List_seqAddAllFirst(l, o.c)
+                 : kind == 1 ? List_seqAddAllLast(l, o.c)
+                 : kind == 2 ? List_seqAddAllAt(l, o.c, p)
+                             : Sequence_seqPour(l, o.c);
         same(r, kind == 3 ? 1 : 0, "answer of an add-all");
         if (at >= 0)
             for (size_t i = 0; i < o.yields.size(); ++i) insert(at + static_cast<long>(i), o.yields[i]);
@@ -334,7 +339,9 @@ struct ListRun {
         if (fr && i >= 0 && !releasable(i, 1)) return;
         setOperation(fr ? (fwd ? "frAndNext" : "frAndPrev") : (fwd ? "deleteAndNext" : "deleteAndPrev"));
         tevWord want;
-        if (i >= 0) want = fwd ? (i + 1 < n() ? t[static_cast<size_t>(i + 1)] : 0) : (i > 0 ? t[static_cast<size_t>(i - 1)] : 0);
+        if (i >= 0)
+            want =
+                fwd ? (i + 1 < n() ? t[static_cast<size_t>(i + 1)] : 0) : (i > 0 ? t[static_cast<size_t>(i - 1)] : 0);
         else if (head) want = fwd ? first : 0;
         else want = fwd ? first : last;
         tevWord r = fwd ? (fr ? kupContainer_frAndNext(l, token) : kupContainer_deleteAndNext(l, token))
@@ -363,13 +370,15 @@ struct ListRun {
         tevWord at = p >= 1 && p <= n() ? nodes[static_cast<size_t>(p - 1)].value : 0;
         same(static_cast<long>(Sequence_seqAt(l, p)), static_cast<long>(at), "seqAt");
         tevWord tokenAt = List_seqTokenAt(l, p);
-        if (p >= 1 && p <= n()) same(static_cast<long>(tokenAt), static_cast<long>(t[static_cast<size_t>(p - 1)]), "seqTokenAt");
-        else if (p == 0) expect(tokenAt != 0 && kupContainer_doNext(l, tokenAt) == (n() ? t[0] : 0), "seqTokenAt(0) is the head");
+        if (p >= 1 && p <= n())
+            same(static_cast<long>(tokenAt), static_cast<long>(t[static_cast<size_t>(p - 1)]), "seqTokenAt");
+        else if (p == 0)
+            expect(tokenAt != 0 && kupContainer_doNext(l, tokenAt) == (n() ? t[0] : 0), "seqTokenAt(0) is the head");
         else same(static_cast<long>(tokenAt), 0, "seqTokenAt outside");
         same(static_cast<long>(Sequence_seqFirst(l)), n() ? static_cast<long>(nodes.front().value) : 0, "seqFirst");
         same(static_cast<long>(Sequence_seqLast(l)), n() ? static_cast<long>(nodes.back().value) : 0, "seqLast");
-        same(static_cast<long>(Sequence_seqBefore(l, m)), i > 0 ? static_cast<long>(nodes[static_cast<size_t>(i - 1)].value) : 0,
-             "seqBefore");
+        same(static_cast<long>(Sequence_seqBefore(l, m)),
+             i > 0 ? static_cast<long>(nodes[static_cast<size_t>(i - 1)].value) : 0, "seqBefore");
         same(static_cast<long>(Sequence_seqAfter(l, m)),
              i >= 0 && i + 1 < n() ? static_cast<long>(nodes[static_cast<size_t>(i + 1)].value) : 0, "seqAfter");
     }
@@ -493,7 +502,8 @@ struct ListRun {
             setOperation("seqAdd");
             tevWord t = SortedList_seqAdd(l, m);
             long at = add(m);
-            same(static_cast<long>(t), static_cast<long>(realTokens()[static_cast<size_t>(at)]), "token seqAdd answers");
+            same(static_cast<long>(t), static_cast<long>(realTokens()[static_cast<size_t>(at)]),
+                 "token seqAdd answers");
         } else if (kind == 1) {
             Other o = other();
             setOperation("seqAddAll");
@@ -544,14 +554,15 @@ struct ListRun {
             case 5: copyStep(); break;
             case 6: bulkStep(); break;
             case 7:
-                iter.step(in, nodes, true,
-                          [this](size_t i, bool fr) {
-                              if (fr && !releasable(static_cast<long>(i), 1)) return false;
-                              tevWord m = take(static_cast<long>(i));
-                              if (fr) pool.expectRelease(m);
-                              return true;
-                          },
-                          [this] { return nodes; });
+                iter.step(
+                    in, nodes, true,
+                    [this](size_t i, bool fr) {
+                        if (fr && !releasable(static_cast<long>(i), 1)) return false;
+                        tevWord m = take(static_cast<long>(i));
+                        if (fr) pool.expectRelease(m);
+                        return true;
+                    },
+                    [this] { return nodes; });
                 break;
             default: sortedStep(); break;
             }

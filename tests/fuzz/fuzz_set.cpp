@@ -41,7 +41,8 @@ struct SetRun {
     // A release takes out every node that holds a Plain (which cannot be
     // found by value), so no node is left holding a released object.
     void takeAll(tevWord m) {
-        nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [m](const Pos &p) { return p.value == m; }), nodes.end());
+        nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [m](const Pos &p) { return p.value == m; }),
+                    nodes.end());
     }
     void release(tevWord m) {
         takeAll(m);
@@ -115,8 +116,7 @@ struct SetRun {
     }
     void drop(Other &o) {  // emptied without releasing, then freed
         if (o.list) {
-            while (List_seqRemoveFirstN(o.c, 1) == 0 && kupContainer_doNext(o.c, 0)) {
-            }
+            while (List_seqRemoveFirstN(o.c, 1) == 0 && kupContainer_doNext(o.c, 0)) {}
         }
         if (o.array) Array_seqPut(o.c, 0, 0);
         if (o.list || o.array) TEVObject_tevFree(o.c);
@@ -194,8 +194,10 @@ struct SetRun {
         } else {
             // The target: a new Set with some Nums, the Set itself, a List, or 0.
             int k = in.pick(4);
-            tevWord target = k == 0 ? TEVClass_tevNew(SetClassData[0]) : k == 1 ? s
-                             : k == 2 ? TEVClass_tevNew(ListClassData[0]) : 0;
+            tevWord target = k == 0   ? TEVClass_tevNew(SetClassData[0])
+                             : k == 1 ? s
+                             : k == 2 ? TEVClass_tevNew(ListClassData[0])
+                                      : 0;
             Order want;
             if (k == 0)
                 for (int i = in.pick(3); i > 0; --i) {
@@ -232,9 +234,7 @@ struct SetRun {
     void step() {
         switch (in.pick(12)) {
         case 0:
-        case 1:
-            add(object());
-            break;
+        case 1: add(object()); break;
         case 2: {
             setOperation("setRemoveAny");
             tevWord want = n() ? take(0) : 0;
@@ -251,7 +251,9 @@ struct SetRun {
         }
         case 4: {
             // Its argument is released: a member, or a Num no container holds.
-            tevWord obj = in.pick(3) == 0 ? 0 : in.pick(2) && n() ? nodes[static_cast<size_t>(in.pick(static_cast<int>(n())))].value : loose();
+            tevWord obj = in.pick(3) == 0     ? 0
+                          : in.pick(2) && n() ? nodes[static_cast<size_t>(in.pick(static_cast<int>(n())))].value
+                                              : loose();
             setOperation("setRemoveAndFree");
             long i = findEqual(nodes, obj);
             if (i >= 0) take(i);  // an equal member other than obj stays the caller's
@@ -264,7 +266,8 @@ struct SetRun {
             setOperation("setFind, isMember, numberOf, count, size, isEmpty");
             std::vector<tevWord> t = realTokens();
             long i = findEqual(nodes, obj);
-            same(static_cast<long>(Set_setFind(s, obj)), i >= 0 ? static_cast<long>(t[static_cast<size_t>(i)]) : 0, "setFind");
+            same(static_cast<long>(Set_setFind(s, obj)), i >= 0 ? static_cast<long>(t[static_cast<size_t>(i)]) : 0,
+                 "setFind");
             same(kupContainer_isMember(s, obj), i >= 0, "isMember");
             same(kupContainer_numberOf(s, obj), i >= 0, "numberOf");
             same(kupContainer_count(s), n(), "count");
@@ -326,17 +329,16 @@ struct SetRun {
             break;
         }
         case 8:
-        case 9:
-            bulkStep();
-            break;
+        case 9: bulkStep(); break;
         case 10:
-            iter.step(in, nodes, true,
-                      [this](size_t i, bool fr) {
-                          tevWord m = take(static_cast<long>(i));
-                          if (fr) release(m);
-                          return true;
-                      },
-                      [this] { return nodes; });
+            iter.step(
+                in, nodes, true,
+                [this](size_t i, bool fr) {
+                    tevWord m = take(static_cast<long>(i));
+                    if (fr) release(m);
+                    return true;
+                },
+                [this] { return nodes; });
             break;
         default:
             setOperation("null functions");
@@ -351,7 +353,8 @@ struct SetRun {
         for (int steps = 0; in.more() && steps < 200; ++steps) {
             if (n() > 40) {  // keep it small
                 setOperation("setRemoveAny");
-                while (n() > 20) same(static_cast<long>(Set_setRemoveAny(s)), static_cast<long>(take(0)), "setRemoveAny");
+                while (n() > 20)
+                    same(static_cast<long>(Set_setRemoveAny(s)), static_cast<long>(take(0)), "setRemoveAny");
                 iter.follow(nodes);
             }
             step();

@@ -90,8 +90,7 @@ void setOperation(const char *name) {
 }
 
 void fail(const char *what, long got, long want) {
-    std::fprintf(stderr, "divergence in %s: %s (library %ld, model %ld)\n", operation, what, got,
-                 want);
+    std::fprintf(stderr, "divergence in %s: %s (library %ld, model %ld)\n", operation, what, got, want);
     std::abort();
 }
 
@@ -144,9 +143,7 @@ bool Pool::plain(tevWord obj) const {
     return members_[static_cast<size_t>(i)].plain;
 }
 
-bool Pool::isSame(tevWord a, tevWord b) const {
-    return a && b && !plain(a) && !plain(b) && valueOf(a) == valueOf(b);
-}
+bool Pool::isSame(tevWord a, tevWord b) const { return a && b && !plain(a) && !plain(b) && valueOf(a) == valueOf(b); }
 
 int Pool::compare(tevWord a, tevWord b) const {
     if (plain(a)) return 0;
@@ -236,8 +233,7 @@ std::function<bool(tevWord)> selection(uint8_t b) {
     };
 }
 
-BulkCall::BulkCall(Input &in, std::function<void(tevWord)> act)
-    : hostile_(in.pick(4) == 0), pick_(selection(in.u8())) {
+BulkCall::BulkCall(Input &in, std::function<void(tevWord)> act) : hostile_(in.pick(4) == 0), pick_(selection(in.u8())) {
     selects = [this](tevWord m) {
         bool s = pick_(m);
         if (s) selected_.push_back(m);
@@ -260,8 +256,7 @@ BulkCall::~BulkCall() {
 
 std::vector<tevWord> tokens(tevWord c, size_t limit) {
     std::vector<tevWord> t;
-    for (tevWord k = kupContainer_doNext(c, 0); k && t.size() <= limit; k = kupContainer_doNext(c, k))
-        t.push_back(k);
+    for (tevWord k = kupContainer_doNext(c, 0); k && t.size() <= limit; k = kupContainer_doNext(c, k)) t.push_back(k);
     return t;
 }
 
@@ -304,9 +299,9 @@ void IterCheck::begin(tevWord container) {
     // container: every method answers 0 and calls nothing.
     setOperation("Iterator without a container");
     tevWord lone = TEVClass_tevNew(IteratorClassData[0]);
-    tevWord (*const calls[])(tevWord) = {Iterator_next, Iterator_previous, Iterator_getValue, Iterator_getState,
-                                         Iterator_removeAndNext, Iterator_removeAndPrev, Iterator_freeAndNext,
-                                         Iterator_freeAndPrev};
+    tevWord (*const calls[])(tevWord) = {Iterator_next,        Iterator_previous,      Iterator_getValue,
+                                         Iterator_getState,    Iterator_removeAndNext, Iterator_removeAndPrev,
+                                         Iterator_freeAndNext, Iterator_freeAndPrev};
     for (auto call : calls) same(static_cast<long>(call(lone)), 0, "a method before associate");
     Iterator_associate(lone, 0);  // and with no container given
     for (auto call : calls) same(static_cast<long>(call(lone)), 0, "a method after associate(0)");

@@ -8,8 +8,7 @@
 #include "counting.h"
 #include <kaldo/list.h>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: %s MODULE apply|sorted|build\n", argv[0]);
         return 2;

@@ -31,11 +31,15 @@ static uintptr_t *ListTable, *SequenceTable, *kupContainerTable, *TEVClassTable,
 #include <kaldo/list.h>
 
 static int failures;
-#define CHECK(cond) \
-    do { if (!(cond)) { fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); ++failures; } } while (0)
+#define CHECK(cond)                                                            \
+    do {                                                                       \
+        if (!(cond)) {                                                         \
+            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++failures;                                                        \
+        }                                                                      \
+    } while (0)
 
-static void *need(Lib l, const char *name)
-{
+static void *need(Lib l, const char *name) {
     void *p = libSym(l, name);
     if (!p) fprintf(stderr, "%s: %s\n", name, libError());
     return p;
@@ -43,9 +47,8 @@ static void *need(Lib l, const char *name)
 
 /* One use of a List, with the library at kaldoPath: built, filled and
    emptied through its table, released. */
-static int useList(Lib kaldo, Lib tev)
-{
-    tevWord (*listNewClass)(int32_t, int32_t) = (tevWord (*)(int32_t, int32_t))need(kaldo, "ListNewClass");
+static int useList(Lib kaldo, Lib tev) {
+    tevWord (*listNewClass)(int32_t, int32_t) = (tevWord(*)(int32_t, int32_t))need(kaldo, "ListNewClass");
     ListTable = (tevWord *)need(kaldo, "ListClassData");
     TEVClassTable = (tevWord *)need(tev, "TEVClassClassData");
     TEVObjectTable = (tevWord *)need(tev, "TEVObjectClassData");
@@ -74,8 +77,7 @@ static int useList(Lib kaldo, Lib tev)
     return 1;
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 4 || (strcmp(argv[1], "held") && strcmp(argv[1], "alone"))) {
         fprintf(stderr, "usage: %s held|alone LIBTEV LIBKALDO\n", argv[0]);
         return 2;
@@ -94,7 +96,7 @@ int main(int argc, char **argv)
 #ifdef _WIN32
         Lib runtime = tev ? tev : GetModuleHandleA("tev.dll");
 #else
-        Lib runtime = tev ? tev : kaldo;  /* dlsym searches the library's dependencies */
+        Lib runtime = tev ? tev : kaldo; /* dlsym searches the library's dependencies */
 #endif
         if (!useList(kaldo, runtime)) {
             fprintf(stderr, "round %d: the List does not work\n", round);

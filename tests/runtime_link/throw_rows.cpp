@@ -40,12 +40,12 @@ struct RowNum {
 using Num = kaldo::Member<RowNum>;
 
 int failures = 0;
-#define ROW_CHECK(cond)                                                          \
-    do {                                                                         \
-        if (!(cond)) {                                                           \
+#define ROW_CHECK(cond)                                                             \
+    do {                                                                            \
+        if (!(cond)) {                                                              \
             std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                          \
-        }                                                                        \
+            ++failures;                                                             \
+        }                                                                           \
     } while (0)
 
 long applied = 0;
@@ -71,9 +71,7 @@ void applyRow() {
     callsLeft = 3;
     try {
         Sequence_seqApply(list.get(), countAndThrow);
-    } catch (const Boom &) {
-        caught = true;
-    }
+    } catch (const Boom &) { caught = true; }
     ROW_CHECK(caught);
     scribble();
     applied = 0;
@@ -94,9 +92,7 @@ void sortedRow() {
     callsLeft = 2;
     try {
         sorted.add(c);
-    } catch (const Boom &) {
-        caught = true;
-    }
+    } catch (const Boom &) { caught = true; }
     ROW_CHECK(caught);
     ROW_CHECK(sorted.count() == 2);
     scribble();
@@ -128,9 +124,7 @@ void buildRow(long (*live)()) {
     callsLeft = 1;
     try {
         tevBuildClass(1, &fresh[0], 1, 0);
-    } catch (const std::bad_alloc &) {
-        caught = true;
-    }
+    } catch (const std::bad_alloc &) { caught = true; }
     tevMemAlloc = innerAlloc;
     ROW_CHECK(caught);
     ROW_CHECK(freshData[0][0] == 0);

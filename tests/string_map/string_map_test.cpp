@@ -23,7 +23,8 @@ using namespace kaldo::test;
 using kaldo::Owned;
 using Map = kaldo::StringMap<>;
 
-const char *const kKeys[] = {"", "a", "program", "sixteen bytes!!!", "seventeen bytes!!", "a key longer than the bytes a key holds"};
+const char *const kKeys[] = {
+    "", "a", "program", "sixteen bytes!!!", "seventeen bytes!!", "a key longer than the bytes a key holds"};
 constexpr int kKeyCount = 6;
 
 // One module loaded with dlopen, and its functions.
@@ -153,8 +154,20 @@ INSTANTIATE_TEST_SUITE_P(Modes, ModulesTest, ::testing::Values(RTLD_LOCAL, RTLD_
 void buildAnotherLayout() {
     useRuntimeAllocator();
     static tevWord classData[1], cclassData[2];
-    tevClassDescription d = {4, "kaldo::StringKey", "dictKey", 1, 0, 8 * sizeof(tevWord), sizeof(tevWord),
-                             0, classData, cclassData, 0, nullptr, 0, nullptr};
+    tevClassDescription d = {4,
+                             "kaldo::StringKey",
+                             "dictKey",
+                             1,
+                             0,
+                             8 * sizeof(tevWord),
+                             sizeof(tevWord),
+                             0,
+                             classData,
+                             cclassData,
+                             0,
+                             nullptr,
+                             0,
+                             nullptr};
     dictKeyNewClass(2, 1);
     if (tevBuildClass(1, &d, 1, 0)) kaldo::StringKey::classObject();
 }

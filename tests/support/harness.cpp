@@ -22,7 +22,8 @@
 #endif
 
 // Declarations of every built class's NewClass, then a list of them.
-#define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) extern "C" tevWord cls##NewClass(int32_t, int32_t);
+#define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) \
+    extern "C" tevWord cls##NewClass(int32_t, int32_t);
 #include "kaldo_classes.inc"
 #undef KALDO_CLASS_ROW
 
@@ -147,11 +148,9 @@ void numUninit(tevWord self);
 }  // namespace
 
 // The Num of the tests: the numbered class (numbered.h), counting its calls.
-const NumberedClass numberedClass = {
-    "TestNum", [] { ++sameCalls; }, [] { ++compareCount; }, numUninit, nullptr};
+const NumberedClass numberedClass = {"TestNum", [] { ++sameCalls; }, [] { ++compareCount; }, numUninit, nullptr};
 
 namespace {
-
 
 void numUninit(tevWord self) {
     NumState &s = nums()[self];
@@ -188,12 +187,8 @@ bool valid(tevWord self, tevWord t) { return t >= 1 && t <= box(self)->count; }
 
 tevWord boxCount(tevWord self, tevWord, tevWord, tevWord) { return box(self)->count; }
 tevWord boxIsEmpty(tevWord self, tevWord, tevWord, tevWord) { return box(self)->count == 0; }
-tevWord boxNext(tevWord self, tevWord t, tevWord, tevWord) {
-    return t < box(self)->count ? t + 1 : 0;
-}
-tevWord boxPrevious(tevWord self, tevWord t, tevWord, tevWord) {
-    return t == 0 ? box(self)->count : t - 1;
-}
+tevWord boxNext(tevWord self, tevWord t, tevWord, tevWord) { return t < box(self)->count ? t + 1 : 0; }
+tevWord boxPrevious(tevWord self, tevWord t, tevWord, tevWord) { return t == 0 ? box(self)->count : t - 1; }
 tevWord boxValue(tevWord self, tevWord t, tevWord, tevWord) {
     ++tokenValueCalls;
     return valid(self, t) ? box(self)->member[t - 1] : 0;
@@ -206,14 +201,12 @@ tevWord takeOut(tevWord self, tevWord t, bool release) {
     if (release) TEVObject_tevFree(m);
     return 0;
 }
-template <bool Release>
-tevWord boxRemoveNext(tevWord self, tevWord t, tevWord, tevWord) {
+template <bool Release> tevWord boxRemoveNext(tevWord self, tevWord t, tevWord, tevWord) {
     if (!valid(self, t)) return 0;
     takeOut(self, t, Release);
     return t <= box(self)->count ? t : 0;
 }
-template <bool Release>
-tevWord boxRemovePrev(tevWord self, tevWord t, tevWord, tevWord) {
+template <bool Release> tevWord boxRemovePrev(tevWord self, tevWord t, tevWord, tevWord) {
     if (!valid(self, t)) return 0;
     takeOut(self, t, Release);
     return t - 1;
@@ -308,9 +301,7 @@ long isSameCalls() { return sameCalls; }
 long compareCalls() { return compareCount; }
 void resetCallCounts() { sameCalls = compareCount = tokenValueCalls = 0; }
 
-tevWord makeBox(bool backwards) {
-    return TEVClass_tevNew(backwards ? boxClassData[0] : fwdClassData[0]);
-}
+tevWord makeBox(bool backwards) { return TEVClass_tevNew(backwards ? boxClassData[0] : fwdClassData[0]); }
 
 // Both box classes lay their data out alike; the forward box's accessor is
 // the same offset, so one accessor serves both.
@@ -359,9 +350,7 @@ bool underEmulator() {
     return e && *e;
 }
 
-void useFreshProcessDeathTests() {
-    GTEST_FLAG_SET(death_test_style, underEmulator() ? "fast" : "threadsafe");
-}
+void useFreshProcessDeathTests() { GTEST_FLAG_SET(death_test_style, underEmulator() ? "fast" : "threadsafe"); }
 
 std::string endOfStderr() { return underEmulator() ? "(qemu: [^\n]*\n)?$" : "$"; }
 

@@ -51,9 +51,9 @@ std::string endOfStderr();
 // ---- The counting allocator --------------------------------------------
 
 struct AllocStats {
-    long live;        // blocks allocated and not yet given back
-    long allocations; // since the counters were last reset
-    long badFrees;    // frees of blocks that are not live
+    long live;         // blocks allocated and not yet given back
+    long allocations;  // since the counters were last reset
+    long badFrees;     // frees of blocks that are not live
 };
 AllocStats allocStats();
 // Gives the allocator back to the runtime's own functions, for good: for a
@@ -77,9 +77,9 @@ tevWord numClass();
 tevWord makeNum(int32_t n);
 tevWord makeNumOf(tevWord cls, int32_t n);  // of a client subclass of Num
 int32_t numValue(tevWord num);
-int releases(tevWord num);     // how often tevFree reached this object
-bool alive(tevWord num);       // made and not released
-long isSameCalls();            // calls of isSame on any Num since the test began
+int releases(tevWord num);  // how often tevFree reached this object
+bool alive(tevWord num);    // made and not released
+long isSameCalls();         // calls of isSame on any Num since the test began
 long compareCalls();
 void resetCallCounts();
 
@@ -98,7 +98,7 @@ tevWord makePlain();
 // 0 or a token past the end in a removal removes nothing and answers 0.
 tevWord makeBox(bool backwards = true);
 void boxAdd(tevWord box, tevWord member);
-long boxTokenValueCalls();     // tokenValue calls on any box in this test
+long boxTokenValueCalls();  // tokenValue calls on any box in this test
 
 // ---- Entries of member 0 ------------------------------------------------
 //
@@ -121,8 +121,7 @@ protected:
 // For TEST_P over a table of rows that each name a class (a field
 // `tevWord *classData`, that class's ClassData): `obj` is a new instance
 // of the row's class, released after the test before the leak check.
-template <class Row>
-class InstanceFixture : public Fixture, public ::testing::WithParamInterface<Row> {
+template <class Row> class InstanceFixture : public Fixture, public ::testing::WithParamInterface<Row> {
 protected:
     void SetUp() override {
         Fixture::SetUp();

@@ -19,8 +19,7 @@ using Letters = std::map<char, tevWord>;
 
 // Files the members of layout in order, by file(place from 1, member); one
 // new Num per letter. Answers them by letter.
-template <class File>
-Letters fileLayout(const char *layout, File file) {
+template <class File> Letters fileLayout(const char *layout, File file) {
     Letters member;
     for (const char *l = layout; *l; ++l) {
         if (*l != '0' && !member.count(*l)) member[*l] = makeNum(*l);

@@ -40,8 +40,7 @@ inline int rerunSelf(const char *argv0, const std::vector<std::string> &args) {
     const char *program = emulated ? command[0].c_str() : self;
     pid_t pid;
     int status = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, words.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid) {
+    if (posix_spawnp(&pid, program, nullptr, nullptr, words.data(), environ) != 0 || waitpid(pid, &status, 0) != pid) {
         std::perror("rerunSelf: spawn");
         return -1;
     }

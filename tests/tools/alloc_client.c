@@ -51,7 +51,7 @@ static void *taker(void *arg) {
         slot = 0;
         pthread_cond_broadcast(&changed);
         pthread_mutex_unlock(&lock);
-        *words += *(volatile tevWord *)list != 0;  /* the client reads the block */
+        *words += *(volatile tevWord *)list != 0; /* the client reads the block */
         TEVObject_tevFree(List_seqRemoveFirst(list));
         TEVObject_tevFree(list);
     }

@@ -18,7 +18,7 @@ typedef tevWord (*NewClass)(int32_t major, int32_t minor);
 static const struct Row {
     const char *cls;
     size_t methods;
-    WORD ordinal[3];   /* NewClass, ClassData, CClassData */
+    WORD ordinal[3]; /* NewClass, ClassData, CClassData */
 } rows[] = {
 #define KALDO_CLASS_ROW(cls, parent, file, words, methods, o1, o2, o3) {#cls, methods, {o1, o2, o3}},
 #include "kaldo_classes.inc"
@@ -27,10 +27,7 @@ static const struct Row {
 enum { rowCount = sizeof rows / sizeof rows[0], exportCount = 3 * rowCount };
 static const char *const suffix[3] = {"NewClass", "ClassData", "CClassData"};
 
-static void *byOrdinal(HMODULE m, WORD ordinal)
-{
-    return (void *)GetProcAddress(m, MAKEINTRESOURCEA(ordinal));
-}
+static void *byOrdinal(HMODULE m, WORD ordinal) { return (void *)GetProcAddress(m, MAKEINTRESOURCEA(ordinal)); }
 
 static int allZero(const tevWord *table, size_t words)
 {
@@ -101,6 +98,6 @@ void byOrdinalTest(void (*clientCheck)(int ok, const char *what))
         check(allZero(other, tableWords(container, 1)), "kupContainerClassData still 0");
     }
     FreeLibrary(m);
-    printf("by ordinal: %d exports bound, each the address of its name; %d passed, %d failed\n",
-           exportCount, passed, failed);
+    printf("by ordinal: %d exports bound, each the address of its name; %d passed, %d failed\n", exportCount, passed,
+           failed);
 }

@@ -29,7 +29,8 @@ const char *const keys[] = {"", "dll", "sixteen bytes!!!", "a key longer than th
 constexpr int n = 4;
 int failures = 0;
 
-void check(bool ok, const char *what) {
+void check(bool ok, const char *what)
+{
     if (!ok) {
         std::printf("FAILED: %s\n", what);
         ++failures;
@@ -41,7 +42,8 @@ struct Counter {
 };
 
 // A thread's own Member and StringMap: 50 adds and finds, then the end.
-bool lookUp(int t) {
+bool lookUp(int t)
+{
     auto c = kaldo::Member<Counter>::make();
     auto map = Map::make(31);
     for (int i = 0; i < 50; ++i) map.add(std::to_string(t * 100 + i), c);
@@ -52,7 +54,8 @@ bool lookUp(int t) {
 
 }  // namespace
 
-template <class F> F from(HMODULE dll, const char *name) {
+template <class F> F from(HMODULE dll, const char *name)
+{
     F f = reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(dll, name)));
     if (!f) {
         std::printf("FAILED: no %s in DLL b\n", name);
@@ -61,7 +64,8 @@ template <class F> F from(HMODULE dll, const char *name) {
     return f;
 }
 
-int main() {
+int main()
+{
     HMODULE b = LoadLibraryA("string_map_module_b.dll");
     if (!b) {
         std::printf("FAILED: DLL b does not load\n");

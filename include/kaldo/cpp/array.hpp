@@ -105,8 +105,7 @@ inline int inFlight() noexcept {
  * (libstdc++'s std::ranges::min does). `a[i] = a[j]` and `*it = *jt`
  * assign a temporary: they store.
  */
-template <class M>
-class Slot {
+template <class M> class Slot {
 public:
     /** Slot index of the Array array. */
     Slot(Word array, int32_t index) noexcept : a_(array), i_(index), p_(nullptr) {}
@@ -180,8 +179,7 @@ private:
  * not this). Cost on the normal path: two reads of the exception count
  * per value. Moving a value empties the source.
  */
-template <class M>
-class SlotValue {
+template <class M> class SlotValue {
 public:
     SlotValue() noexcept : inFlight_(detail::inFlight()) {}
     /** The member of slot s. */
@@ -200,8 +198,7 @@ public:
         return *this;
     }
     ~SlotValue() {
-        if (a_ && detail::inFlight() > inFlight_)
-            detail::putBack(a_, m_, i_);
+        if (a_ && detail::inFlight() > inFlight_) detail::putBack(a_, m_, i_);
     }
     /** The member. */
     operator M() const noexcept { return M(m_); }
@@ -235,9 +232,8 @@ private:
  * resize or allocate, which may move the vector, leave it invalid.
  */
 template <class M>
-class SlotIterator
-    : public detail::IteratorTypes<SlotValue<M>, Slot<M>, std::random_access_iterator_tag,
-                                   std::random_access_iterator_tag> {
+class SlotIterator : public detail::IteratorTypes<SlotValue<M>, Slot<M>, std::random_access_iterator_tag,
+                                                  std::random_access_iterator_tag> {
 public:
     using typename SlotIterator::IteratorTypes::difference_type;
 
@@ -314,8 +310,7 @@ private:
  * the same slots, empty ones as a null M too (the library's apply stops at
  * the first empty slot; this one is over seqAt, for every slot).
  */
-template <class M = Object>
-class Array : public Sequence<M, Owned<Array<M>, EmptySlotsFirst>> {
+template <class M = Object> class Array : public Sequence<M, Owned<Array<M>, EmptySlotsFirst>> {
 public:
     using Sequence<M, Owned<Array<M>, EmptySlotsFirst>>::Sequence;
     KALDO_LIBRARY_CLASS(Array, Array)
@@ -378,7 +373,7 @@ public:
         if (n < now) return false;
         return now == 0 ? allocate(n) : grow(n);
     }
-    int32_t indexOf(const M &obj) const { return Array_seqFindIndex(this->w_, obj.get()); } ///< seqFindIndex
+    int32_t indexOf(const M &obj) const { return Array_seqFindIndex(this->w_, obj.get()); }  ///< seqFindIndex
 };
 
 /**
@@ -390,8 +385,7 @@ public:
  * assignment (`a[i] = b[j]`, std::sort) moves the Array's own members
  * between its slots, as in any Array; copies are Array<M>'s.
  */
-template <class M, class R>
-class Array<Owned<M, R>> : public Array<M> {
+template <class M, class R> class Array<Owned<M, R>> : public Array<M> {
 public:
     using Array<M>::Array;
     KALDO_LIBRARY_CLASS(Array, Array)
@@ -413,8 +407,11 @@ public:
     }
     /** Empties slot index and hands its member over (null when none). */
     Owned<M, R> take(int32_t index) { return Owned<M, R>::adopt(Array<M>::take(index).release()); }
+    // Member-making macros, several a line (no semicolons for the formatter to go by).
+    // clang-format off
     KALDO_OWNING_ERASE(Array<M>, erase)
     KALDO_OWNING_ERASE(Array<M>, eraseAndNext) KALDO_OWNING_ERASE(Array<M>, eraseAndPrevious)
+    // clang-format on
 };
 
 }  // namespace kaldo

@@ -57,18 +57,15 @@ template <class R> Word toWord(const R &r) {
     else if constexpr (std::is_same_v<R, bool>) return r ? 1 : 0;
     else return TEV_ARG(r);
 }
-template <class R, class... A, class F, size_t... I>
-Word callWith(F &&f, const Word *a, std::index_sequence<I...>) {
+template <class R, class... A, class F, size_t... I> Word callWith(F &&f, const Word *a, std::index_sequence<I...>) {
     if constexpr (std::is_void_v<R>) return f(fromWord<std::decay_t<A>>(a[I])...), Word(0);
     else return toWord<std::decay_t<R>>(f(fromWord<std::decay_t<A>>(a[I])...));
 }
 // A member function of C called with the words a.
-#define KALDO_MEMBER_CALL(Quals)                                                              \
-    template <class C, class R, class... A>                                                   \
-    Word callMember(C *o, R (C::*m)(A...) Quals, const Word *a) {                             \
-        static_assert(sizeof...(A) <= 3, "a method takes three arguments at most");           \
-        return callWith<R, A...>([&](auto... x) -> R { return (o->*m)(x...); }, a,            \
-                                 std::index_sequence_for<A...>{});                            \
+#define KALDO_MEMBER_CALL(Quals)                                                                                     \
+    template <class C, class R, class... A> Word callMember(C *o, R (C::*m)(A...) Quals, const Word *a) {            \
+        static_assert(sizeof...(A) <= 3, "a method takes three arguments at most");                                  \
+        return callWith<R, A...>([&](auto... x) -> R { return (o->*m)(x...); }, a, std::index_sequence_for<A...>{}); \
     }
 KALDO_MEMBER_CALL()
 KALDO_MEMBER_CALL(const)
@@ -89,8 +86,7 @@ KALDO_MEMBER_CALL(const noexcept)
 // holds it already, so this one takes the spelling with the first free
 // "#2", "#3", ... after it. A T with kaldoClassName gets that name or none.
 // A refused build stops the program: make() never answers a null object.
-template <class T, class Kind>
-class CppClass {
+template <class T, class Kind> class CppClass {
     static constexpr size_t extra = alignof(T) > sizeof(Word) ? alignof(T) - sizeof(Word) : 0;
     static constexpr size_t bytes = (sizeof(Word) + extra + sizeof(T) + sizeof(Word) - 1) / sizeof(Word) * sizeof(Word);
     static_assert(bytes <= 0x7fffffff, "the C++ type is too large for an instance");
@@ -110,7 +106,8 @@ public:
 #endif
         auto data = reinterpret_cast<uintptr_t>(tevData(cclassData, obj));
 #if KALDO_INLINE_PATHS
-        if (!__atomic_load_n(&ownTable, __ATOMIC_RELAXED) && obj && data == obj + sizeof(Word) && tevClassOf(obj) == tevLoadClassObject(classData))
+        if (!__atomic_load_n(&ownTable, __ATOMIC_RELAXED) && obj && data == obj + sizeof(Word) &&
+            tevClassOf(obj) == tevLoadClassObject(classData))
             __atomic_store_n(&ownTable, detail::tableOf(obj), __ATOMIC_RELAXED);
 #endif
         return placed(data);
@@ -197,9 +194,20 @@ private:
         overrides[n++] = {"TEVObject::tevInit", &init};
         overrides[n++] = {"TEVObject::tevUninit", &uninit};
         n = Kind::template addOverrides<T, CppClass>(overrides, n);
-        tevClassDescription d = {4, name.c_str(), Kind::parent, 1, 0, static_cast<int32_t>(bytes),
-                                 static_cast<int32_t>(sizeof(Word)), 0, classData, cclassData, 0, nullptr,
-                                 n, overrides};
+        tevClassDescription d = {4,
+                                 name.c_str(),
+                                 Kind::parent,
+                                 1,
+                                 0,
+                                 static_cast<int32_t>(bytes),
+                                 static_cast<int32_t>(sizeof(Word)),
+                                 0,
+                                 classData,
+                                 cclassData,
+                                 0,
+                                 nullptr,
+                                 n,
+                                 overrides};
         Word cls = tevBuildClass(1, &d, 1, 0);
         for (int k = 2; !cls && !HasClassName<T>::value && tevClassFind(d.className); ++k) {
             name = spelled + "#" + std::to_string(k);
@@ -220,8 +228,8 @@ private:
 // What T offers a Member: its own isSame / compare, callable on const
 // objects, or the operators. A method of that name that cannot be called
 // on const objects is refused below, not passed over for an operator.
-#define KALDO_TRAIT(Name, Expr)                                                              \
-    template <class T, class = void> struct Name : std::false_type {};                       \
+#define KALDO_TRAIT(Name, Expr)                                        \
+    template <class T, class = void> struct Name : std::false_type {}; \
     template <class T> struct Name<T, std::void_t<decltype(Expr)>> : std::true_type {};
 KALDO_TRAIT(HasIsSame, std::declval<const T &>().isSame(std::declval<const T &>()))
 KALDO_TRAIT(HasCompare, std::declval<const T &>().compare(std::declval<const T &>()))
@@ -272,7 +280,8 @@ template <class T> int compareValues(const T &a, const T &b) {
         return c > 0 ? 1 : c < 0 ? -1 : 0;
     }
 #endif
-    else if constexpr (HasLess<T>::value) return b < a ? 1 : a < b ? -1 : 0;
+    else if constexpr (HasLess<T>::value)
+        return b < a ? 1 : a < b ? -1 : 0;
     else return a > b ? 1 : b > a ? -1 : 0;
 }
 
@@ -319,18 +328,18 @@ struct ContainerKind {
     static constexpr int maxOverrides = 12;
     static void buildParent() { kupContainerNewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR); }
 
-#define KALDO_PROTOCOL_METHOD(Cpp, C)                                                          \
-    template <class T, class = void> struct Has_##Cpp : std::false_type {};                    \
+#define KALDO_PROTOCOL_METHOD(Cpp, C)                                                           \
+    template <class T, class = void> struct Has_##Cpp : std::false_type {};                     \
     template <class T> struct Has_##Cpp<T, std::void_t<decltype(&T::Cpp)>> : std::true_type {}; \
     template <class T, class S> static Word Cpp(Word self, Word a1, Word a2, Word a3) {         \
-        const Word a[3] = {a1, a2, a3};                                                        \
-        return callMember(S::object(self), &T::Cpp, a);                                        \
+        const Word a[3] = {a1, a2, a3};                                                         \
+        return callMember(S::object(self), &T::Cpp, a);                                         \
     }
     KALDO_TOKEN_PROTOCOL(KALDO_PROTOCOL_METHOD)
 #undef KALDO_PROTOCOL_METHOD
 
     template <class T, class S> static int32_t addOverrides(tevOverrideDescription *o, int32_t n) {
-#define KALDO_PROTOCOL_OVERRIDE(Cpp, C)                                                        \
+#define KALDO_PROTOCOL_OVERRIDE(Cpp, C) \
     if constexpr (Has_##Cpp<T>::value) o[n++] = {"kupContainer::" #C, &Cpp<T, S>};
         KALDO_TOKEN_PROTOCOL(KALDO_PROTOCOL_OVERRIDE)
 #undef KALDO_PROTOCOL_OVERRIDE
@@ -343,16 +352,16 @@ struct ContainerKind {
 /** @endcond */
 
 // What the views of a client class share: class object, make, and T.
-#define KALDO_CPP_VIEW(Self, Class)                                                            \
-    /** The class object (built on first use). */                                              \
-    static Word classObject() { return Class::classObject(); }                                 \
-    /** A new instance holding T(args...), or T{args...} for an aggregate. */                  \
-    template <class... A> static Owned<Self> make(A &&...args) {                               \
-        return Owned<Self>::adopt(Class::make(std::forward<A>(args)...));                      \
-    }                                                                                          \
-    /** The T of the instance. */                                                              \
-    T &operator*() const { return *Class::object(this->w_); }                                  \
-    /** The T of the instance, for its members. */                                             \
+#define KALDO_CPP_VIEW(Self, Class)                                           \
+    /** The class object (built on first use). */                             \
+    static Word classObject() { return Class::classObject(); }                \
+    /** A new instance holding T(args...), or T{args...} for an aggregate. */ \
+    template <class... A> static Owned<Self> make(A &&...args) {              \
+        return Owned<Self>::adopt(Class::make(std::forward<A>(args)...));     \
+    }                                                                         \
+    /** The T of the instance. */                                             \
+    T &operator*() const { return *Class::object(this->w_); }                 \
+    /** The T of the instance, for its members. */                            \
     T *operator->() const { return Class::object(this->w_); }
 
 /**
@@ -367,8 +376,7 @@ struct ContainerKind {
  * contObject's (no equal, no order): such a Member cannot be a Set's or a
  * SortedList's M.
  */
-template <class T>
-class Member : public ContObject {
+template <class T> class Member : public ContObject {
     using Class = detail::CppClass<T, detail::MemberKind>;
 
 public:
@@ -420,8 +428,7 @@ template <class T> struct Sortable<Member<T>> : std::bool_constant<canCompare<T>
  * words, int32_t, bool or kaldo objects). Iterator, the walks and every
  * bulk operation of the library reach T through those overrides.
  */
-template <class T, class M = Object>
-class ClientContainer : public Container<M> {
+template <class T, class M = Object> class ClientContainer : public Container<M> {
     using Class = detail::CppClass<T, detail::ContainerKind>;
 
 public:

@@ -41,8 +41,7 @@ public:
  * dictionary keep no count; an Array walks its slots); empty() and the
  * token steps take constant time.
  */
-template <class M = Object>
-class Container : public Object {
+template <class M = Object> class Container : public Object {
 public:
     using Object::Object;
     /** The type the members are read as. */
@@ -54,19 +53,19 @@ public:
     KALDO_LIBRARY_CLASS(Container, kupContainer)
 
     // Questions
-    int32_t capacity() const { return kupContainer_size(w_); }              ///< size: slots, buckets, ...
-    bool empty() const { return kupContainer_isEmpty(w_) != 0; }            ///< isEmpty
-    bool contains(const M &obj) const { return kupContainer_isMember(w_, obj.get()) != 0; } ///< isMember
-    int32_t count() const { return kupContainer_count(w_); }                ///< count: members
-    int32_t countOf(const M &obj) const { return kupContainer_numberOf(w_, obj.get()); } ///< numberOf
+    int32_t capacity() const { return kupContainer_size(w_); }    ///< size: slots, buckets, ...
+    bool empty() const { return kupContainer_isEmpty(w_) != 0; }  ///< isEmpty
+    bool contains(const M &obj) const { return kupContainer_isMember(w_, obj.get()) != 0; }  ///< isMember
+    int32_t count() const { return kupContainer_count(w_); }                                 ///< count: members
+    int32_t countOf(const M &obj) const { return kupContainer_numberOf(w_, obj.get()); }     ///< numberOf
     // Traversal tokens
-    Token next(Token t) const { return kupContainer_doNext(w_, t); }        ///< doNext
-    Token previous(Token t) const { return kupContainer_doPrevious(w_, t); } ///< doPrevious
-    M valueAt(Token t) const { return M(kupContainer_tokenValue(w_, t)); }  ///< tokenValue
-    Token removeAndNext(Token t) { return kupContainer_deleteAndNext(w_, t); }   ///< deleteAndNext
-    Token eraseAndNext(Token t) { return kupContainer_frAndNext(w_, t); }        ///< frAndNext
-    Token removeAndPrevious(Token t) { return kupContainer_deleteAndPrev(w_, t); } ///< deleteAndPrev
-    Token eraseAndPrevious(Token t) { return kupContainer_frAndPrev(w_, t); }    ///< frAndPrev
+    Token next(Token t) const { return kupContainer_doNext(w_, t); }                ///< doNext
+    Token previous(Token t) const { return kupContainer_doPrevious(w_, t); }        ///< doPrevious
+    M valueAt(Token t) const { return M(kupContainer_tokenValue(w_, t)); }          ///< tokenValue
+    Token removeAndNext(Token t) { return kupContainer_deleteAndNext(w_, t); }      ///< deleteAndNext
+    Token eraseAndNext(Token t) { return kupContainer_frAndNext(w_, t); }           ///< frAndNext
+    Token removeAndPrevious(Token t) { return kupContainer_deleteAndPrev(w_, t); }  ///< deleteAndPrev
+    Token eraseAndPrevious(Token t) { return kupContainer_frAndPrev(w_, t); }       ///< frAndPrev
 
     // Walks
     /** The first position (doNext of 0). */
@@ -93,8 +92,7 @@ public:
  * Iterator (iterator.h): a cursor over any container, which it does not
  * own. Position 0 stands before the first member and after the last.
  */
-template <class M = Object>
-class Iterator : public Object {
+template <class M = Object> class Iterator : public Object {
 public:
     using Object::Object;
     KALDO_LIBRARY_CLASS(Iterator, Iterator)
@@ -105,16 +103,16 @@ public:
         return it;
     }
 
-    void attach(const Object &container) { Iterator_associate(w_, container.get()); } ///< associate
-    void reset() { Iterator_reset(w_); }                                         ///< reset: back to position 0
-    M next() { return M(Iterator_next(w_)); }                                    ///< next
-    M previous() { return M(Iterator_previous(w_)); }                            ///< previous
-    M value() const { return M(Iterator_getValue(w_)); }                         ///< getValue
-    Token position() const { return Iterator_getState(w_); }                     ///< getState
-    M removeAndNext() { return M(Iterator_removeAndNext(w_)); }                  ///< removeAndNext
-    M removeAndPrevious() { return M(Iterator_removeAndPrev(w_)); }              ///< removeAndPrev
-    M eraseAndNext() { return M(Iterator_freeAndNext(w_)); }                     ///< freeAndNext
-    M eraseAndPrevious() { return M(Iterator_freeAndPrev(w_)); }                 ///< freeAndPrev
+    void attach(const Object &container) { Iterator_associate(w_, container.get()); }  ///< associate
+    void reset() { Iterator_reset(w_); }                                               ///< reset: back to position 0
+    M next() { return M(Iterator_next(w_)); }                                          ///< next
+    M previous() { return M(Iterator_previous(w_)); }                                  ///< previous
+    M value() const { return M(Iterator_getValue(w_)); }                               ///< getValue
+    Token position() const { return Iterator_getState(w_); }                           ///< getState
+    M removeAndNext() { return M(Iterator_removeAndNext(w_)); }                        ///< removeAndNext
+    M removeAndPrevious() { return M(Iterator_removeAndPrev(w_)); }                    ///< removeAndPrev
+    M eraseAndNext() { return M(Iterator_freeAndNext(w_)); }                           ///< freeAndNext
+    M eraseAndPrevious() { return M(Iterator_freeAndPrev(w_)); }                       ///< freeAndPrev
 };
 
 }  // namespace kaldo

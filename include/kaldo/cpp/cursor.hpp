@@ -43,7 +43,6 @@ namespace kaldo {
 template <class M, bool Backward>
 class Cursor : public detail::IteratorTypes<M, M, std::bidirectional_iterator_tag, std::bidirectional_iterator_tag> {
 public:
-
     Cursor() = default;
     /** The position t in container (0: the end). */
     Cursor(Word container, Token t) : c_(container), t_(t), value_(t ? detail::walkValue(container, t) : 0) {}
@@ -89,8 +88,7 @@ private:
 };
 
 /** A container walked backward: `for (M m : c.reversed())`. */
-template <class M>
-class Reversed {
+template <class M> class Reversed {
 public:
     /** A backward walk of container. */
     explicit Reversed(Word container) noexcept : c_(container) {}

@@ -74,12 +74,12 @@ template <class...> inline constexpr bool dependentFalse = false;
 // NameFree_X<T>: T has no member named X, whatever its kind. The probe class
 // has a member X of its own; taking &Probe::X is ambiguous exactly when T
 // has one too.
-#define KALDO_NAME_PROBE(X)                                                                       \
-    struct Own_##X {                                                                              \
-        int X;                                                                                    \
-    };                                                                                            \
-    template <class T> struct Probe_##X : T, Own_##X {};                                          \
-    template <class T, class = void> struct NameFree_##X : std::false_type {};                    \
+#define KALDO_NAME_PROBE(X)                                                    \
+    struct Own_##X {                                                           \
+        int X;                                                                 \
+    };                                                                         \
+    template <class T> struct Probe_##X : T, Own_##X {};                       \
+    template <class T, class = void> struct NameFree_##X : std::false_type {}; \
     template <class T> struct NameFree_##X<T, std::void_t<decltype(&Probe_##X<T>::X)>> : std::true_type {};
 KALDO_NAME_PROBE(adopt)
 KALDO_NAME_PROBE(release)
@@ -88,23 +88,21 @@ KALDO_NAME_PROBE(ref)
 
 // True when none of T's members has the name of one of Owned's own.
 template <class T>
-inline constexpr bool handleNamesFree =
-    NameFree_adopt<T>::value && NameFree_release<T>::value && NameFree_ref<T>::value;
+inline constexpr bool handleNamesFree = NameFree_adopt<T>::value &&NameFree_release<T>::value &&NameFree_ref<T>::value;
 
 }  // namespace detail
 /** @endcond */
 
 // The class object of a library class, built (with its ancestors) on first
 // use from any thread: read with acquire ordering, as the runtime publishes it.
-#define KALDO_LIBRARY_CLASS(Self, Cls)                                             \
-    /** The class object (built, with its ancestors, on first use). */             \
-    static Word classObject() {                                                    \
-        Word c = tevLoadClassObject(Cls##ClassData);                               \
-        return c ? c : Cls##NewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR);                                        \
-    }                                                                              \
-    /** A new instance, owned by the handle. */                                    \
+#define KALDO_LIBRARY_CLASS(Self, Cls)                                          \
+    /** The class object (built, with its ancestors, on first use). */          \
+    static Word classObject() {                                                 \
+        Word c = tevLoadClassObject(Cls##ClassData);                            \
+        return c ? c : Cls##NewClass(KALDO_VERSION_MAJOR, KALDO_VERSION_MINOR); \
+    }                                                                           \
+    /** A new instance, owned by the handle. */                                 \
     static Owned<Self> make() { return Owned<Self>::adopt(TEVClass_tevNew(classObject())); }
-
 
 /** @cond detail */
 namespace detail {
@@ -140,8 +138,7 @@ private:
 // A C++ callable handed to the library as a C apply or test function. The
 // callable in use is kept per type and thread and put back afterwards, so
 // nested and concurrent bulk operations each reach their own.
-template <class M, class F>
-class Callback {
+template <class M, class F> class Callback {
 public:
     explicit Callback(F &f) noexcept : saved_(current) { current = &f; }
     ~Callback() { current = saved_; }
@@ -156,7 +153,8 @@ private:
 };
 
 template <class T, class = void> struct HasArrow : std::false_type {};
-template <class T> struct HasArrow<T, std::void_t<decltype(std::declval<const T &>().operator->())>> : std::true_type {};
+template <class T>
+struct HasArrow<T, std::void_t<decltype(std::declval<const T &>().operator->())>> : std::true_type {};
 
 // A result that is a reference or -1 (all bits set) read as a reference or 0.
 inline Word orNull(Word w) noexcept { return w == ~Word(0) ? 0 : w; }
@@ -172,30 +170,29 @@ template <class M> auto arrow(const M &m) noexcept {
 /** @endcond */
 
 // forEach with a C++ callable, over the library's apply.
-#define KALDO_FOR_EACH(Apply)                                                                  \
-    /** Calls f(M) for each member (the class's apply). */                                     \
-    template <class F> void forEach(F f) const {                                               \
-        detail::Callback<M, F> c(f);                                                           \
-        Apply(this->w_, &detail::Callback<M, F>::apply);                                       \
+#define KALDO_FOR_EACH(Apply)                              \
+    /** Calls f(M) for each member (the class's apply). */ \
+    template <class F> void forEach(F f) const {           \
+        detail::Callback<M, F> c(f);                       \
+        Apply(this->w_, &detail::Callback<M, F>::apply);   \
     }
 // eraseIf and copyIf with a C++ callable, over the library's purge and collect.
-#define KALDO_ERASE_COPY_IF(Purge, Collect)                                                    \
-    /** Takes out and releases each member for which f(M) is true (the class's purge). */      \
-    template <class F> void eraseIf(F f) {                                                     \
-        detail::Callback<M, F> c(f);                                                           \
-        Purge(this->w_, &detail::Callback<M, F>::test);                                        \
-    }                                                                                          \
-    /** Adds each member for which f(M) is true to target (the class's collect). */            \
-    template <class F> void copyIf(F f, Object target) const {                                 \
-        detail::Callback<M, F> c(f);                                                           \
-        Collect(this->w_, &detail::Callback<M, F>::test, target.get());                        \
+#define KALDO_ERASE_COPY_IF(Purge, Collect)                                               \
+    /** Takes out and releases each member for which f(M) is true (the class's purge). */ \
+    template <class F> void eraseIf(F f) {                                                \
+        detail::Callback<M, F> c(f);                                                      \
+        Purge(this->w_, &detail::Callback<M, F>::test);                                   \
+    }                                                                                     \
+    /** Adds each member for which f(M) is true to target (the class's collect). */       \
+    template <class F> void copyIf(F f, Object target) const {                            \
+        detail::Callback<M, F> c(f);                                                      \
+        Collect(this->w_, &detail::Callback<M, F>::test, target.get());                   \
     }
 
 /** @cond detail */
 namespace detail {
 // The member types std::iterator_traits and the C++20 concepts read.
-template <class Value, class Reference, class Category, class Concept>
-struct IteratorTypes {
+template <class Value, class Reference, class Category, class Concept> struct IteratorTypes {
     using value_type = Value;
     using reference = Reference;
     using pointer = void;
@@ -209,12 +206,12 @@ struct IteratorTypes {
 /** @endcond */
 
 // make({a, b, c}): a new container holding the members, added in order.
-#define KALDO_MAKE_FROM_LIST(Self, Add)                                                         \
-    /** A new instance holding members, added in order (Add). */                              \
-    static Owned<Self> make(std::initializer_list<M> members) {                                 \
-        Owned<Self> c = make();                                                                 \
-        for (const M &m : members) c.Add(m);                                                    \
-        return c;                                                                               \
+#define KALDO_MAKE_FROM_LIST(Self, Add)                          \
+    /** A new instance holding members, added in order (Add). */ \
+    static Owned<Self> make(std::initializer_list<M> members) {  \
+        Owned<Self> c = make();                                  \
+        for (const M &m : members) c.Add(m);                     \
+        return c;                                                \
     }
 
 }  // namespace kaldo

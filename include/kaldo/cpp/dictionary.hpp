@@ -22,14 +22,13 @@
 namespace kaldo {
 
 /** dictObject (dicto.h): a dictionary entry, which is also its token. */
-template <class M = Object>
-class Entry : public Object {
+template <class M = Object> class Entry : public Object {
 public:
     using Object::Object;
     KALDO_LIBRARY_CLASS(Entry, dictObject)
-    M member() const { return M(dictObject_dictGetObject(w_)); }  ///< dictGetObject
-    Key key() const { return Key(dictObject_dictGetKey(w_)); }    ///< dictGetKey
-    Entry next() const { return Entry(dictObject_dictGetNext(w_)); } ///< dictGetNext
+    M member() const { return M(dictObject_dictGetObject(w_)); }      ///< dictGetObject
+    Key key() const { return Key(dictObject_dictGetKey(w_)); }        ///< dictGetKey
+    Entry next() const { return Entry(dictObject_dictGetNext(w_)); }  ///< dictGetNext
 };
 
 /**
@@ -40,13 +39,11 @@ public:
  * borrowed range, and `std::ranges::max_element(d.items(), less)` answers
  * an iterator into the dictionary.
  */
-template <class M, class K, K (*KeyOf)(Token)>
-class Items {
+template <class M, class K, K (*KeyOf)(Token)> class Items {
 public:
     /** The cursor of the walk: `*` gives the key and the member. */
-    class iterator
-        : public detail::IteratorTypes<std::pair<K, M>, std::pair<K, M>, std::input_iterator_tag,
-                                       std::forward_iterator_tag> {
+    class iterator : public detail::IteratorTypes<std::pair<K, M>, std::pair<K, M>, std::input_iterator_tag,
+                                                  std::forward_iterator_tag> {
     public:
         iterator() = default;
         /** At the position of c. */
@@ -76,8 +73,8 @@ public:
     };
     /** The pairs of dictionary. */
     explicit Items(const Container<M> &dictionary) noexcept : d_(dictionary) {}
-    iterator begin() const { return iterator(d_.begin()); }           ///< the first entry
-    iterator end() const noexcept { return iterator(d_.end()); }     ///< the end of the walk
+    iterator begin() const { return iterator(d_.begin()); }       ///< the first entry
+    iterator end() const noexcept { return iterator(d_.end()); }  ///< the end of the walk
 
 private:
     Container<M> d_;
@@ -102,13 +99,13 @@ inline int32_t intKeyAt(Token t) { return dictKeyInt_dictGetIntKey(dictObject_di
 /** @endcond */
 
 // make(n): a new dictionary whose table has n buckets.
-#define KALDO_MAKE_SIZED(Self)                                                                   \
+#define KALDO_MAKE_SIZED(Self)                                                                     \
     /** A new instance whose table has n buckets (dictSetSize: the table is never grown; without \
-        it, or when n is refused, the first add makes one of 101). */                            \
-    static Owned<Self> make(int32_t n) {                                                         \
-        Owned<Self> d = make();                                                                  \
-        d.setBucketCount(n);                                                                     \
-        return d;                                                                                \
+        it, or when n is refused, the first add makes one of 101). */ \
+    static Owned<Self> make(int32_t n) {                                                           \
+        Owned<Self> d = make();                                                                    \
+        d.setBucketCount(n);                                                                       \
+        return d;                                                                                  \
     }
 
 /**
@@ -122,35 +119,35 @@ inline int32_t intKeyAt(Token t) { return dictKeyInt_dictGetIntKey(dictObject_di
  * contains and countOf walk every entry; items() and the cursors step in
  * constant time, bucket by bucket.
  */
-template <class M = Object>
-class Dictionary : public Container<M> {
+template <class M = Object> class Dictionary : public Container<M> {
 public:
     using Container<M>::Container;
     KALDO_LIBRARY_CLASS(Dictionary, Dictionary)
     KALDO_MAKE_SIZED(Dictionary)
 
     // The raw attributes
-    Word *bucketArray() const { return Dictionary_get_a(this->w_); }                       ///< _get_a
-    Word *bucketCountWord() const { return Dictionary_get_hashTableSize(this->w_); }       ///< _get_hashTableSize
-    void setBucketArray(const Word *source) { Dictionary_set_a(this->w_, source); }        ///< _set_a
-    void setBucketCountWord(const Word *source) { Dictionary_set_hashTableSize(this->w_, source); } ///< _set_hashTableSize
+    Word *bucketArray() const { return Dictionary_get_a(this->w_); }                  ///< _get_a
+    Word *bucketCountWord() const { return Dictionary_get_hashTableSize(this->w_); }  ///< _get_hashTableSize
+    void setBucketArray(const Word *source) { Dictionary_set_a(this->w_, source); }   ///< _set_a
+    void setBucketCountWord(const Word *source) {
+        Dictionary_set_hashTableSize(this->w_, source);
+    }  ///< _set_hashTableSize
     /** dictSetSize: makes the table of n buckets; false when refused. */
     bool setBucketCount(int32_t n) { return Dictionary_dictSetSize(this->w_, n) == 0; }
     /** dictAdd: files obj under key; the dictionary takes the key over when
         it is added. False (the key stays the caller's) when the key is there
         or obj is null (refused here: the library's answer could not tell). */
-    template <class K, class = std::enable_if_t<std::is_base_of_v<Key, K>>>
-    bool add(Owned<K> &&key, Filed<M> obj) {
+    template <class K, class = std::enable_if_t<std::is_base_of_v<Key, K>>> bool add(Owned<K> &&key, Filed<M> obj) {
         if (!obj || Dictionary_dictAdd(this->w_, key.get(), obj.get()) == 0) return false;
         key.release();
         return true;
     }
-    void removeAll() { Dictionary_dictClear(this->w_); }                                   ///< dictClear: members kept, keys released
-    M remove(const Key &key) { return M(Dictionary_dictRemove(this->w_, key.get())); }     ///< dictRemove
-    void erase(const Key &key) { Dictionary_dictRemoveAndFree(this->w_, key.get()); }      ///< dictRemoveAndFree
+    void removeAll() { Dictionary_dictClear(this->w_); }  ///< dictClear: members kept, keys released
+    M remove(const Key &key) { return M(Dictionary_dictRemove(this->w_, key.get())); }  ///< dictRemove
+    void erase(const Key &key) { Dictionary_dictRemoveAndFree(this->w_, key.get()); }   ///< dictRemoveAndFree
     using Container<M>::erase;
     using Container<M>::remove;
-    M removeAny() { return M(Dictionary_dictRemoveAny(this->w_)); }                         ///< dictRemoveAny
+    M removeAny() { return M(Dictionary_dictRemoveAny(this->w_)); }                        ///< dictRemoveAny
     M find(const Key &key) const { return M(Dictionary_dictFind(this->w_, key.get())); }   ///< dictFind
     void insertAll(const Object &source) { Dictionary_dictPour(this->w_, source.get()); }  ///< dictPour
     // forEach: dictApply, eraseIf: dictPurge (releases), copyIf: dictCollect
@@ -168,32 +165,32 @@ public:
 
 // The class object and typed methods of a string-keyed and of an
 // integer-keyed dictionary below Base.
-#define KALDO_TYPED_KEYS(Cls, KeyArg, KeyType, KeyOf, Add, Remove, Find)                       \
-    KALDO_LIBRARY_CLASS(Cls, Cls)                                                             \
-    KALDO_MAKE_SIZED(Cls)                                                                     \
-    using Dictionary<M>::add;                                                                 \
-    using Dictionary<M>::remove;                                                              \
-    using Dictionary<M>::erase;                                                               \
-    using Dictionary<M>::find;                                                                \
-    /** Files obj under key (a copy of it); false when the key is there. */                   \
-    bool add(KeyArg key, Filed<M> obj) { return Cls##_##Add(this->w_, key, obj.get()) != 0; } \
-    /** Takes out the member under key, not released (null when none). */                    \
-    M remove(KeyArg key) { return M(Cls##_##Remove(this->w_, key)); }                         \
-    /** Takes out the member under key and releases it; false when none. */                  \
-    bool erase(KeyArg key) {                                                                  \
-        Word m = Cls##_##Remove(this->w_, key);                                               \
-        if (m) TEVObject_tevFree(m);                                                          \
-        return m != 0;                                                                        \
-    }                                                                                         \
-    /** The member under key (null when none). */                                             \
-    M find(KeyArg key) const { return M(Cls##_##Find(this->w_, key)); }                       \
+#define KALDO_TYPED_KEYS(Cls, KeyArg, KeyType, KeyOf, Add, Remove, Find)                        \
+    KALDO_LIBRARY_CLASS(Cls, Cls)                                                               \
+    KALDO_MAKE_SIZED(Cls)                                                                       \
+    using Dictionary<M>::add;                                                                   \
+    using Dictionary<M>::remove;                                                                \
+    using Dictionary<M>::erase;                                                                 \
+    using Dictionary<M>::find;                                                                  \
+    /** Files obj under key (a copy of it); false when the key is there. */                     \
+    bool add(KeyArg key, Filed<M> obj) { return Cls##_##Add(this->w_, key, obj.get()) != 0; }   \
+    /** Takes out the member under key, not released (null when none). */                       \
+    M remove(KeyArg key) { return M(Cls##_##Remove(this->w_, key)); }                           \
+    /** Takes out the member under key and releases it; false when none. */                     \
+    bool erase(KeyArg key) {                                                                    \
+        Word m = Cls##_##Remove(this->w_, key);                                                 \
+        if (m) TEVObject_tevFree(m);                                                            \
+        return m != 0;                                                                          \
+    }                                                                                           \
+    /** The member under key (null when none). */                                               \
+    M find(KeyArg key) const { return M(Cls##_##Find(this->w_, key)); }                         \
     /** The key at a token (the dictionary's own, for a string), asked of the entry there     \
         (dictGetKey, then the key's getter). A string dictionary's charDictGetKey takes an    \
-        Iterator and is not called: a subclass's override of it is not reached here. */       \
-    KeyType keyAt(Token t) const { return KeyOf(t); }                                         \
-    /** The key under a cursor. */                                                            \
-    KeyType keyAt(const Cursor<M, false> &c) const { return KeyOf(c.token()); }               \
-    /** Key and member together: `for (auto [key, m] : d.items())`. */                        \
+        Iterator and is not called: a subclass's override of it is not reached here. */ \
+    KeyType keyAt(Token t) const { return KeyOf(t); }                                           \
+    /** The key under a cursor. */                                                              \
+    KeyType keyAt(const Cursor<M, false> &c) const { return KeyOf(c.token()); }                 \
+    /** Key and member together: `for (auto [key, m] : d.items())`. */                          \
     Items<M, KeyType, KeyOf> items() const { return Items<M, KeyType, KeyOf>(*this); }
 
 /**
@@ -206,8 +203,7 @@ public:
  * or where C clients share the dictionary. For many keys in C++ use
  * StringMap, whose keys hash well and whose table is sized for them.
  */
-template <class M = Object>
-class CharDictionary : public Dictionary<M> {
+template <class M = Object> class CharDictionary : public Dictionary<M> {
 public:
     using Dictionary<M>::Dictionary;
     KALDO_TYPED_KEYS(CharDictionary, detail::CStr, const char *, detail::charKeyAt, charDictAdd, charDictRemove,
@@ -218,16 +214,14 @@ public:
  * IntDictionary (dictint.h): keyed by int32_t. add: intDictAdd, remove:
  * intDictRemove, find: intDictFind.
  */
-template <class M = Object>
-class IntDictionary : public Dictionary<M> {
+template <class M = Object> class IntDictionary : public Dictionary<M> {
 public:
     using Dictionary<M>::Dictionary;
     KALDO_TYPED_KEYS(IntDictionary, int32_t, int32_t, detail::intKeyAt, intDictAdd, intDictRemove, intDictFind)
 };
 
 /** IdentityDict (id.h): contains and countOf compare references. */
-template <class M = Object>
-class IdentityDict : public Dictionary<M> {
+template <class M = Object> class IdentityDict : public Dictionary<M> {
 public:
     using Dictionary<M>::Dictionary;
     KALDO_LIBRARY_CLASS(IdentityDict, IdentityDict)
@@ -235,25 +229,24 @@ public:
 };
 
 /** ICharDictionary (idictchr.h): CharDictionary's methods (iCharDict...) on an IdentityDict. */
-template <class M = Object>
-class ICharDictionary : public IdentityDict<M> {
+template <class M = Object> class ICharDictionary : public IdentityDict<M> {
 public:
     using IdentityDict<M>::IdentityDict;
-    KALDO_TYPED_KEYS(ICharDictionary, detail::CStr, const char *, detail::charKeyAt, iCharDictAdd,
-                     iCharDictRemove, iCharDictFind)
+    KALDO_TYPED_KEYS(ICharDictionary, detail::CStr, const char *, detail::charKeyAt, iCharDictAdd, iCharDictRemove,
+                     iCharDictFind)
 };
 
 /** IIntDictionary (idictint.h): IntDictionary's methods (iIntDict...) on an IdentityDict. */
-template <class M = Object>
-class IIntDictionary : public IdentityDict<M> {
+template <class M = Object> class IIntDictionary : public IdentityDict<M> {
 public:
     using IdentityDict<M>::IdentityDict;
-    KALDO_TYPED_KEYS(IIntDictionary, int32_t, int32_t, detail::intKeyAt, iIntDictAdd, iIntDictRemove,
-                     iIntDictFind)
+    KALDO_TYPED_KEYS(IIntDictionary, int32_t, int32_t, detail::intKeyAt, iIntDictAdd, iIntDictRemove, iIntDictFind)
 };
 
 // What every dictionary that owns its members has (Plain: the class of M
 // references, its base).
+// The macro lists member-making macros without semicolons, which the formatter would run together.
+// clang-format off
 #define KALDO_OWNING_DICTIONARY(Plain)                                                          \
     KALDO_OWNING(M, R)                                                                         \
     /** dictAdd: files obj, taken over, under key, which the dictionary takes over too. An     \
@@ -278,14 +271,15 @@ protected:                                                                      
     }                                                                                          \
                                                                                                \
 public:
+// clang-format on
 // The typed add and remove of an owning dictionary keyed by KeyArg.
-#define KALDO_OWNING_TYPED_KEYS(Cls, KeyArg, Add, Remove)                                       \
+#define KALDO_OWNING_TYPED_KEYS(Cls, KeyArg, Add, Remove)                                        \
     /** Files obj, taken over, under key (a copy of it): an empty handle when added; else (the \
-        key is there, obj is null) obj handed back. */                                         \
-    Owned<M, R> add(KeyArg key, Given<M, R> obj) {                                             \
-        return given(obj, obj && Cls##_##Add(this->w_, key, obj.get()) != 0);                 \
-    }                                                                                          \
-    /** The member under key taken out and handed back (empty when none). */                   \
+        key is there, obj is null) obj handed back. */ \
+    Owned<M, R> add(KeyArg key, Given<M, R> obj) {                                               \
+        return given(obj, obj && Cls##_##Add(this->w_, key, obj.get()) != 0);                    \
+    }                                                                                            \
+    /** The member under key taken out and handed back (empty when none). */                     \
     Owned<M, R> remove(KeyArg key) { return Owned<M, R>::adopt(Cls##_##Remove(this->w_, key)); }
 
 /**
@@ -306,8 +300,7 @@ public:
  *   every member once, also an object filed under several keys.
  * - removeAll, insertAll, `remove(it)` and removeAndNext do not compile.
  */
-template <class M, class R>
-class Dictionary<Owned<M, R>> : public Dictionary<M> {
+template <class M, class R> class Dictionary<Owned<M, R>> : public Dictionary<M> {
 public:
     using Dictionary<M>::Dictionary;
     KALDO_LIBRARY_CLASS(Dictionary, Dictionary)
@@ -315,8 +308,7 @@ public:
     KALDO_OWNING_DICTIONARY(Dictionary<M>)
 };
 /** CharDictionary owning its members (see Dictionary<Owned<M, R>>). */
-template <class M, class R>
-class CharDictionary<Owned<M, R>> : public CharDictionary<M> {
+template <class M, class R> class CharDictionary<Owned<M, R>> : public CharDictionary<M> {
 public:
     using CharDictionary<M>::CharDictionary;
     KALDO_LIBRARY_CLASS(CharDictionary, CharDictionary)
@@ -325,8 +317,7 @@ public:
     KALDO_OWNING_TYPED_KEYS(CharDictionary, detail::CStr, charDictAdd, charDictRemove)
 };
 /** IntDictionary owning its members (see Dictionary<Owned<M, R>>). */
-template <class M, class R>
-class IntDictionary<Owned<M, R>> : public IntDictionary<M> {
+template <class M, class R> class IntDictionary<Owned<M, R>> : public IntDictionary<M> {
 public:
     using IntDictionary<M>::IntDictionary;
     KALDO_LIBRARY_CLASS(IntDictionary, IntDictionary)
@@ -335,8 +326,7 @@ public:
     KALDO_OWNING_TYPED_KEYS(IntDictionary, int32_t, intDictAdd, intDictRemove)
 };
 /** IdentityDict owning its members (see Dictionary<Owned<M, R>>). */
-template <class M, class R>
-class IdentityDict<Owned<M, R>> : public IdentityDict<M> {
+template <class M, class R> class IdentityDict<Owned<M, R>> : public IdentityDict<M> {
 public:
     using IdentityDict<M>::IdentityDict;
     KALDO_LIBRARY_CLASS(IdentityDict, IdentityDict)
@@ -344,8 +334,7 @@ public:
     KALDO_OWNING_DICTIONARY(IdentityDict<M>)
 };
 /** ICharDictionary owning its members (see Dictionary<Owned<M, R>>). */
-template <class M, class R>
-class ICharDictionary<Owned<M, R>> : public ICharDictionary<M> {
+template <class M, class R> class ICharDictionary<Owned<M, R>> : public ICharDictionary<M> {
 public:
     using ICharDictionary<M>::ICharDictionary;
     KALDO_LIBRARY_CLASS(ICharDictionary, ICharDictionary)
@@ -354,8 +343,7 @@ public:
     KALDO_OWNING_TYPED_KEYS(ICharDictionary, detail::CStr, iCharDictAdd, iCharDictRemove)
 };
 /** IIntDictionary owning its members (see Dictionary<Owned<M, R>>). */
-template <class M, class R>
-class IIntDictionary<Owned<M, R>> : public IIntDictionary<M> {
+template <class M, class R> class IIntDictionary<Owned<M, R>> : public IIntDictionary<M> {
 public:
     using IIntDictionary<M>::IIntDictionary;
     KALDO_LIBRARY_CLASS(IIntDictionary, IIntDictionary)

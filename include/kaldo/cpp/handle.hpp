@@ -30,8 +30,7 @@ public:
     constexpr explicit Object(Word w) noexcept : w_(w) {}
     /** Refused: a reference to an Owned temporary would dangle once the
         temporary releases the object at the end of the statement. */
-    template <class T, class R>
-    Object(Owned<T, R> &&) noexcept {
+    template <class T, class R> Object(Owned<T, R> &&) noexcept {
         static_assert(detail::dependentFalse<T>,
                       "kaldo: a reference made from an Owned temporary dangles once the temporary releases "
                       "the object at the end of the statement; keep the handle: `auto x = T::make();` "
@@ -128,8 +127,7 @@ struct FreeObject {
  * object, not derived from, so an Owned<Member<P>> accepts a P with members
  * named adopt, release or ref.
  */
-template <class T = Object, class Release = FreeObject>
-class Owned : public T {
+template <class T = Object, class Release = FreeObject> class Owned : public T {
     static_assert(std::is_base_of_v<Object, T>, "Owned holds a kaldo::Object type");
     static_assert(detail::handleNamesFree<T>,
                   "kaldo: T has a member named adopt, release or ref, which Owned<T> would hide: rename it");
@@ -180,18 +178,13 @@ public:
     /** @cond detail */
     // The views of a container, refused on a temporary handle: the view
     // would outlive the container it walks.
-#define KALDO_NO_TEMPORARY_VIEW(View)                                                                \
-    template <class U = T>                                                                           \
-    auto View() const &->decltype(std::declval<const U &>().View()) {                                \
-        return T::View();                                                                            \
-    }                                                                                                \
-    template <class U = T>                                                                           \
-    auto View() const &&->decltype(std::declval<const U &>().View()) {                               \
-        static_assert(detail::dependentFalse<U>,                                                     \
-                      "kaldo: a view of an Owned temporary outlives the container, released at the " \
-                      "end of the statement; keep the handle first: `auto c = ...; for (... : c." #View  \
-                      "())`");                                                                       \
-        return T::View();                                                                            \
+#define KALDO_NO_TEMPORARY_VIEW(View)                                                                            \
+    template <class U = T> auto View() const &->decltype(std::declval<const U &>().View()) { return T::View(); } \
+    template <class U = T> auto View() const &&->decltype(std::declval<const U &>().View()) {                    \
+        static_assert(detail::dependentFalse<U>,                                                                 \
+                      "kaldo: a view of an Owned temporary outlives the container, released at the "             \
+                      "end of the statement; keep the handle first: `auto c = ...; for (... : c." #View "())`"); \
+        return T::View();                                                                                        \
     }
     KALDO_NO_TEMPORARY_VIEW(reversed)
     KALDO_NO_TEMPORARY_VIEW(items)
@@ -236,8 +229,7 @@ public:
                                         int> = 0>
     Filed(U &&u) : w_(static_cast<M>(std::forward<U>(u)).get()) {}
     /** Refused: an Owned temporary. */
-    template <class U, std::enable_if_t<detail::IsOwned<U>::value, int> = 0>
-    Filed(U &&) noexcept : w_(0) {
+    template <class U, std::enable_if_t<detail::IsOwned<U>::value, int> = 0> Filed(U &&) noexcept : w_(0) {
         static_assert(detail::dependentFalse<U>,
                       "kaldo: this container keeps a reference, not the member: an Owned temporary would release "
                       "it at the end of the statement; keep the handle (`auto m = M::make(...);`) and pass m");
@@ -297,45 +289,44 @@ private:
 // What an owning container of Owned<M, R> shares: the member handle, the
 // refused mutators that would keep references (or drop members unreleased),
 // and eraseAll.
-#define KALDO_OWNING(M, R)                                                                          \
-    /** The handle type of a member: the container releases its members with it. */                        \
-    using owned_member = Owned<M, R>;                                                                      \
+#define KALDO_OWNING(M, R)                                                                                \
+    /** The handle type of a member: the container releases its members with it. */                       \
+    using owned_member = Owned<M, R>;                                                                     \
     /** Releases every member, each object once even when held at several places; the container is      \
-        left empty. */                                                                                     \
-    void eraseAll() noexcept { detail::releaseMembers<owned_member>(this->w_, false); }                    \
-    /** Refused: the member under pos would be left unreleased (use erase(pos)). */                        \
-    template <bool B> void remove(Cursor<M, B>) {                                                           \
-        static_assert(detail::dependentFalse<Cursor<M, B>>,                                                \
-                      "kaldo: a container that owns its members cannot drop one unreleased: erase(it) "     \
-                      "releases it, unlink or a remove that answers Owned<M> hands it back");              \
-    }                                                                                                      \
+        left empty. */ \
+    void eraseAll() noexcept { detail::releaseMembers<owned_member>(this->w_, false); }                   \
+    /** Refused: the member under pos would be left unreleased (use erase(pos)). */                       \
+    template <bool B> void remove(Cursor<M, B>) {                                                         \
+        static_assert(detail::dependentFalse<Cursor<M, B>>,                                               \
+                      "kaldo: a container that owns its members cannot drop one unreleased: erase(it) "   \
+                      "releases it, unlink or a remove that answers Owned<M> hands it back");             \
+    }                                                                                                     \
     KALDO_OWNING_REFUSED(removeAndNext) KALDO_OWNING_REFUSED(removeAndPrevious)
 // An erase method of Plain, which releases with tevFree: kept where that is
 // the members' release, refused where it is not (a rule R of their own, or
 // members that are owning containers, whose members tevFree would leave).
-#define KALDO_OWNING_ERASE(Plain, Name)                                                                    \
-    /** Plain's Name; for members released by tevFree only (see the class). */                            \
-    template <class... A> decltype(auto) Name(A &&...a) {                                                  \
-        static_assert(std::is_same_v<R, FreeObject> && !detail::ownsMembers<M>,                            \
-                      "kaldo: " #Name " releases members with tevFree, which would not release what these "  \
-                      "members own or follow their release rule: take the member out with a remove that "  \
-                      "answers Owned<M> and let the handle go");                                           \
-        return Plain::Name(std::forward<A>(a)...);                                                         \
+#define KALDO_OWNING_ERASE(Plain, Name)                                                                     \
+    /** Plain's Name; for members released by tevFree only (see the class). */                              \
+    template <class... A> decltype(auto) Name(A &&...a) {                                                   \
+        static_assert(std::is_same_v<R, FreeObject> && !detail::ownsMembers<M>,                             \
+                      "kaldo: " #Name " releases members with tevFree, which would not release what these " \
+                      "members own or follow their release rule: take the member out with a remove that "   \
+                      "answers Owned<M> and let the handle go");                                            \
+        return Plain::Name(std::forward<A>(a)...);                                                          \
     }
-#define KALDO_OWNING_REFUSED(Name)                                                                         \
-    /** Refused: would keep references or drop members unreleased. */                                     \
-    template <class... A> void Name(A &&...) {                                                             \
-        static_assert(detail::dependentFalse<A...>,                                                        \
-                      "kaldo: " #Name " would leave members unreleased or owned twice, and a container "   \
-                      "that owns its members refuses it: move members one at a time, as Owned<M>");        \
+#define KALDO_OWNING_REFUSED(Name)                                                                       \
+    /** Refused: would keep references or drop members unreleased. */                                    \
+    template <class... A> void Name(A &&...) {                                                           \
+        static_assert(detail::dependentFalse<A...>,                                                      \
+                      "kaldo: " #Name " would leave members unreleased or owned twice, and a container " \
+                      "that owns its members refuses it: move members one at a time, as Owned<M>");      \
     }
 
 }  // namespace kaldo
 
 /** Hashes an object by its word, as std containers of references need. */
 namespace std {
-template <>
-struct hash<kaldo::Object> {
+template <> struct hash<kaldo::Object> {
     /** The hash of o's word. */
     std::size_t operator()(const kaldo::Object &o) const noexcept { return std::hash<kaldo::Word>()(o.get()); }
 };

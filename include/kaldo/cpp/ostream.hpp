@@ -31,8 +31,7 @@ inline int &printDepth() {
 /** @endcond */
 
 /** Writes a container as `Class(count)[member, member, ...]`, each member as M. */
-template <class M>
-std::ostream &operator<<(std::ostream &os, const Container<M> &c) {
+template <class M> std::ostream &operator<<(std::ostream &os, const Container<M> &c) {
     if (!c) return os << "null";
     os << c.className() << '(' << c.count() << ')';
     if (detail::printDepth() >= 3) return os;
@@ -52,8 +51,7 @@ inline std::ostream &operator<<(std::ostream &os, const Object &o) {
 }
 
 /** Writes a Member's T when T can be written, else the class name. */
-template <class T>
-std::ostream &operator<<(std::ostream &os, const Member<T> &m) {
+template <class T> std::ostream &operator<<(std::ostream &os, const Member<T> &m) {
     if constexpr (detail::Streamable<T>::value) {
         if (m) return os << *m;
     }

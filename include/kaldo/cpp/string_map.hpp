@@ -149,7 +149,7 @@ struct StringKeyProcs {
 #if defined(_WIN32)
 // As windows.h declares it, which a client may include before or after.
 extern "C" __declspec(dllimport) int __stdcall GetModuleHandleExW(unsigned long flags, const wchar_t *name,
-                                                                   ::HINSTANCE__ **module);
+                                                                  ::HINSTANCE__ **module);
 inline void keepLoaded(const void *address) {
     ::HINSTANCE__ *module = nullptr;  // FROM_ADDRESS | PIN
     GetModuleHandleExW(0x4 | 0x1, static_cast<const wchar_t *>(address), &module);
@@ -200,9 +200,20 @@ private:
         static const tevOverrideDescription overrides[] = {{"dictKey::dictHash", &StringKeyProcs::hash},
                                                            {"dictKey::dictCompare", &StringKeyProcs::compare},
                                                            {"TEVObject::tevUninit", &StringKeyProcs::uninit}};
-        tevClassDescription d = {4, StringKeyData::className, "dictKey", 1, 0,
-                                 static_cast<int32_t>(sizeof(StringKeyData)), static_cast<int32_t>(sizeof(Word)),
-                                 1, classData, cclassData, 1, methods, 3, overrides};
+        tevClassDescription d = {4,
+                                 StringKeyData::className,
+                                 "dictKey",
+                                 1,
+                                 0,
+                                 static_cast<int32_t>(sizeof(StringKeyData)),
+                                 static_cast<int32_t>(sizeof(Word)),
+                                 1,
+                                 classData,
+                                 cclassData,
+                                 1,
+                                 methods,
+                                 3,
+                                 overrides};
         Word cls = tevBuildClass(1, &d, 1, 0);
         if (cls) {
             const void *kept[] = {classData, reinterpret_cast<const void *>(&StringKeyProcs::hash),
@@ -240,9 +251,7 @@ struct ProbeKey {
     Word header;
     StringKeyData data;
     Word hidden = 0;  // the checked build's word after the instance data
-    explicit ProbeKey(std::string_view s) noexcept : header(StringKeyClass::get().table) {
-        data.borrow(s);
-    }
+    explicit ProbeKey(std::string_view s) noexcept : header(StringKeyClass::get().table) { data.borrow(s); }
     Word get() const noexcept { return reinterpret_cast<Word>(this); }
 };
 
@@ -307,8 +316,7 @@ public:
  * the key, any other key as the empty string; the lookups by string find
  * StringKeys only.
  */
-template <class M = Object>
-class StringMap : public Dictionary<M> {
+template <class M = Object> class StringMap : public Dictionary<M> {
 public:
     using Dictionary<M>::Dictionary;
     /** The class object: Dictionary's (a StringMap is one). */
@@ -351,8 +359,7 @@ public:
  * rvalue and hands a refused one back, remove hands the member back, and
  * the map's release releases every member once.
  */
-template <class M, class R>
-class StringMap<Owned<M, R>> : public StringMap<M> {
+template <class M, class R> class StringMap<Owned<M, R>> : public StringMap<M> {
 public:
     using StringMap<M>::StringMap;
     /** A new map whose table has about `expected` buckets (at least 1). */
