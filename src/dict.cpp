@@ -118,13 +118,20 @@ void releaseEntry(tevWord entry) {
 // The same for an entry self unlinked, kept dead with its key while a walk
 // of self may stand on it (frame.h, deferRelease). Self made room for both
 // (deferRoom(self, 2)) before unlinking it.
-void retireEntry(tevWord self, tevWord e) {
+[[gnu::noinline]] void retireUnderWalk(tevWord self, tevWord e) {
     if (!kaldo::deferRelease(self, e)) {
         releaseEntry(e);
         return;
     }
     kaldo::deferRelease(self, entry::key(e));
     entry::markDead(e);
+}
+// Without a walk on this thread (one thread-local test) e goes at once,
+// inline in the caller.
+[[gnu::always_inline]] inline void retireEntry(tevWord self, tevWord e) {
+    if (!kaldo::activeWalks) [[likely]]
+        return releaseEntry(e);
+    retireUnderWalk(self, e);
 }
 
 // ---- Attributes ---------------------------------------------------------
@@ -158,9 +165,13 @@ tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     if (searchChain(self, head, key)) return 0;
     tevWord entry = KALDO_NEW(dictObject);
     KALDO_OWN(entry, d->a);
-    dictObject_dictSetKey(entry, key);
-    dictObject_dictSetObject(entry, obj);
-    entry::setNext(entry, *head);
+    if (EntryData *e = KALDO_OWN_DATA(dictObject, EntryData, entry)) {
+        *e = EntryData{obj, key, *head};  // what the three setters below write
+    } else {
+        dictObject_dictSetKey(entry, key);
+        dictObject_dictSetObject(entry, obj);
+        entry::setNext(entry, *head);
+    }
     *head = entry;
     return obj;
 }

@@ -188,7 +188,7 @@ private:
 };
 
 using CharKeyed = Ops<const char *, dictKeyCharNew>;
-using IntKeyed = Ops<int32_t, dictKeyIntNew>;
+using IntKeyed = Ops<int32_t, keys::newIntKey>;
 
 // The key string of the entry at which iter stands; Method names the
 // procedure in the checked build's report.

@@ -65,6 +65,16 @@ struct CharValue {
     bool equals(const KeyCharData &stored) const { return compareChars(value, stored.charKey) == 0; }
 };
 
+// dictKeyIntNew(value) without the calls through the entries: the new key
+// is exactly dictKeyInt (its dictSetIntKey the library's) unless the class
+// is not marked yet, or in the checked build, which makes the call.
+inline tevWord newIntKey(int32_t value) {
+    tevWord key = KALDO_NEW(dictKeyInt);
+    if (KeyIntData *k = KALDO_OWN_DATA(dictKeyInt, KeyIntData, key)) k->intKey = value;
+    else dictKeyInt_dictSetIntKey(key, value);
+    return key;
+}
+
 // f(the value of key) when key is exactly dictKeyInt or dictKeyChar, with
 // f answering whether it settled the question; false for any other key.
 template <class F> inline bool withValue(tevWord key, F f) {
