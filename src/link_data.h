@@ -49,13 +49,20 @@ inline tevWord liveFrom(tevWord n) {
 // Releases node n, just unlinked from container, or keeps it dead until
 // the walk that may stand on it ends. The container made room for it
 // (deferRoom(container, 1)) before unlinking it.
-inline void retire(tevWord container, tevWord n) {
+[[gnu::noinline]] inline void retireUnderWalk(tevWord container, tevWord n) {
     if (!deferRelease(container, n)) {
         release(n);
         return;
     }
     setCurrent(n, 0);
     setPrevious(n, deadMark);
+}
+// Without a walk on this thread (one thread-local test) n goes at once,
+// inline in the caller.
+[[gnu::always_inline]] inline void retire(tevWord container, tevWord n) {
+    if (!activeWalks) [[likely]]
+        return release(n);
+    retireUnderWalk(container, n);
 }
 
 }  // namespace link
