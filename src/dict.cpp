@@ -364,8 +364,10 @@ bool isDictionary(tevWord obj) {
 
 // A key of the receiving dictionary's own with the value of `key`: a new
 // instance of key's class, when that class is or derives from dictKeyChar
-// or dictKeyInt; 0 for a key of any other class.
+// or dictKeyInt, or is exactly kaldo.hpp's StringKey; 0 for a key of any
+// other class (nothing tells how to copy it).
 tevWord copyKey(tevWord key) {
+    if (key && keys::stringKeyTable(key)) return keys::copyStringKey(key);
     if (tevIsA(key, kaldo::classObject(dictKeyCharClassData, dictKeyCharNewClass))) {
         tevWord copy = TEVClass_tevNew(tevClassOf(key));
         if (const char *s = dictKeyChar_dictGetCharKey(key)) dictKeyChar_dictSetCharKey(copy, s);

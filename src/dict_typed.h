@@ -24,8 +24,8 @@ inline bool hasTable(const DictData *d) { return d->a != 0 && d->hashTableSize >
 
 // ---- The search by value
 
-// A search for a key that is exactly dictKeyInt or dictKeyChar depends on
-// its value only (keys::IntValue, keys::CharValue), and so does each step
+// A search for a key that is exactly dictKeyInt, dictKeyChar or StringKey
+// depends on its value only (keys::IntValue, CharValue, StringValue), and so does each step
 // over an entry that is exactly dictObject holding a key of the same class:
 // its dictMatch is the library's and runs the two keys' dictCompare, which
 // read the values. Over such entries a search by value reads the words
@@ -43,8 +43,7 @@ template <class Value> [[gnu::always_inline]] inline Met searchPlain(tevWord *&l
     // own, else null, which no object's header holds: every entry and key
     // is then isExactly by its header alone.
     const tev::MethodTable *entries = tableIfExactly(e, classKind("dictObject"));
-    const tev::MethodTable *keys =
-        entries ? tableIfExactly(KALDO_DATA(dictObject, EntryData, e)->key, Value::kind) : nullptr;
+    const tev::MethodTable *keys = entries ? Value::tableIf(KALDO_DATA(dictObject, EntryData, e)->key) : nullptr;
     for (; e; e = *link) {
         if (tev::tableOf(e) != entries) return Met::Other;
         EntryData *d = KALDO_DATA(dictObject, EntryData, e);

@@ -1,12 +1,16 @@
-// key_data.h -- the instance data of dictKeyChar and dictKeyInt and the keys' values, hash and comparison without a call (internal).
+// key_data.h -- the instance data of dictKeyChar and dictKeyInt, kaldo.hpp's StringKey as the
+// library reads it, and the keys' values, hash and comparison without a call (internal).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include <kaldo/key.h>
 #include <kaldo/keyc.h>
 #include <kaldo/keyi.h>
+#include <kaldo/layout.h>
 
 #include "frame.h"
 
@@ -42,13 +46,43 @@ inline int32_t byteSum(const char *s) {
     return static_cast<int32_t>(sum);
 }
 
-// The value of a key that is exactly dictKeyInt or dictKeyChar: all that
-// its dictHash and dictCompare read, so it hashes and compares as the key
-// would, without a key object or a call. of(key) is the key's data when
-// key is exactly that class, else null; dataOf reads it from such a key.
+// ---- kaldo.hpp's StringKey ------------------------------------------------
+//
+// The one StringKey class of the process (layout.h, kaldoStringKeyData) is
+// a C++ client's class, built by whichever module needs it first; its
+// procedures are kaldo.hpp's, the same in every module. The library knows
+// its record, so it copies such keys (dictPour, dictCollect) and, like a
+// key of its own, searches them by value. A subclass of it, or a class of
+// that name with another layout, is any client's class.
+
+// key's table when key (not 0) is exactly the StringKey class of layout 1,
+// else null. The first key of each other table costs a lookup of the class
+// by name; the class's table, once found, is kept for the process's life
+// (a class is never released).
+extern std::atomic<const tev::MethodTable *> stringKeys;  // the class's table once seen
+const tev::MethodTable *learnStringKeyTable(const tev::MethodTable *t);
+inline const tev::MethodTable *stringKeyTable(tevWord key) {
+    const tev::MethodTable *t = tev::tableOf(key);
+    const tev::MethodTable *known = stringKeys.load(std::memory_order_relaxed);
+    if (t == known) return t;
+    // There is one StringKey class: once it is known, any other table is not it.
+    return known ? nullptr : learnStringKeyTable(t);
+}
+inline const kaldoStringKeyData *stringKeyData(tevWord key) {
+    return reinterpret_cast<const kaldoStringKeyData *>(key + KALDO_STRINGKEY_DATA_OFFSET);
+}
+// A new StringKey holding a copy of the text of key, a StringKey.
+tevWord copyStringKey(tevWord key);
+
+// The value of a key that is exactly dictKeyInt, dictKeyChar or StringKey:
+// all that its dictHash and dictCompare read, so it hashes and compares as
+// the key would, without a key object or a call. of(key) is the key's data
+// when key is exactly that class, else null (always in the checked build);
+// dataOf reads it from such a key, tableIf answers the table of such a key.
 struct IntValue {
     int32_t value;
     static constexpr uint32_t kind = classKind("dictKeyInt");
+    static const tev::MethodTable *tableIf(tevWord key) { return tableIfExactly(key, kind); }
     static const KeyIntData *dataOf(tevWord key) { return KALDO_DATA(dictKeyInt, KeyIntData, key); }
     static const KeyIntData *of(tevWord key) { return KALDO_OWN_DATA(dictKeyInt, KeyIntData, key); }
     static IntValue in(const KeyIntData &k) { return {k.intKey}; }
@@ -58,11 +92,36 @@ struct IntValue {
 struct CharValue {
     const char *value;  // 0 reads as the empty string
     static constexpr uint32_t kind = classKind("dictKeyChar");
+    static const tev::MethodTable *tableIf(tevWord key) { return tableIfExactly(key, kind); }
     static const KeyCharData *dataOf(tevWord key) { return KALDO_DATA(dictKeyChar, KeyCharData, key); }
     static const KeyCharData *of(tevWord key) { return KALDO_OWN_DATA(dictKeyChar, KeyCharData, key); }
     static CharValue in(const KeyCharData &k) { return {k.charKey}; }
     int32_t bucket(int32_t size) const { return dictKeyBucketOf(byteSum(value), size); }
     bool equals(const KeyCharData &stored) const { return compareChars(value, stored.charKey) == 0; }
+};
+struct StringValue {
+    const kaldoStringKeyData *value;
+    static const tev::MethodTable *tableIf(tevWord key) {
+        if constexpr (!fastPaths) return nullptr;
+        return key ? stringKeyTable(key) : nullptr;
+    }
+    static const kaldoStringKeyData *dataOf(tevWord key) { return stringKeyData(key); }
+    static const kaldoStringKeyData *of(tevWord key) { return tableIf(key) ? stringKeyData(key) : nullptr; }
+    static StringValue in(const kaldoStringKeyData &k) { return {&k}; }
+    int32_t bucket(int32_t size) const {
+        return size < 1 ? 0 : static_cast<int32_t>((uint64_t{value->hash} * static_cast<uint32_t>(size)) >> 32);
+    }
+    const char *text() const { return textOf(*value); }
+    static const char *textOf(const kaldoStringKeyData &k) {
+        if (k.length <= sizeof k.bytes) return k.bytes;
+        const char *p;
+        std::memcpy(&p, k.bytes, sizeof p);
+        return p;
+    }
+    bool equals(const kaldoStringKeyData &stored) const {
+        return stored.hash == value->hash && stored.length == value->length &&
+               (value->length == 0 || std::memcmp(textOf(stored), text(), value->length) == 0);
+    }
 };
 
 // dictKeyIntNew(value) without the calls through the entries: the new key
@@ -75,11 +134,12 @@ inline tevWord newIntKey(int32_t value) {
     return key;
 }
 
-// f(the value of key) when key is exactly dictKeyInt or dictKeyChar, with
+// f(the value of key) when key is exactly dictKeyInt, dictKeyChar or StringKey, with
 // f answering whether it settled the question; false for any other key.
 template <class F> inline bool withValue(tevWord key, F f) {
     if (const KeyIntData *k = IntValue::of(key)) return f(IntValue::in(*k));
     if (const KeyCharData *k = CharValue::of(key)) return f(CharValue::in(*k));
+    if (const kaldoStringKeyData *k = StringValue::of(key)) return f(StringValue::in(*k));
     return false;
 }
 
@@ -95,7 +155,7 @@ inline int32_t hash(tevWord key, int32_t size) {
 }
 
 // dictKey_dictCompare(key, stored) == 0, without the calls when both keys
-// are exactly dictKeyChar or exactly dictKeyInt.
+// are exactly of one of those classes.
 inline bool equal(tevWord key, tevWord stored) {
     bool same = false;
     auto byValue = [&](const auto &v) {

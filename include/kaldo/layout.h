@@ -102,6 +102,27 @@ typedef struct kaldoLinkData {
 } kaldoLinkData;
 #define KALDO_LINK_DEAD ((tevWord)1)
 
+/* kaldo::StringKey (kaldo.hpp), layout 1: a dictKey subclass of C++
+   clients, one class per process, found by its name "kaldo::StringKey",
+   its parent dictKey, its instance size (one word more than this record)
+   and the name of its method in slot 1, KALDO_STRINGKEY_LAYOUT_METHOD. Its
+   data, one word after the instance's start: the key's length in bytes,
+   the high half of its hash, then the bytes themselves when length <= 16,
+   else the address of a tevMemAlloc block of length bytes that the key
+   owns (or, in a lookup's probe, the caller's bytes). Its dictHash answers
+   (hash * size) >> 32 in 64 bits (0 for a size below 1); its dictCompare
+   answers 0 (equal) for a StringKey of the same hash, length and bytes,
+   1 otherwise. The library copies such keys (dictPour, dictCollect) and
+   reads them, as kaldo.hpp does, from this record. */
+typedef struct kaldoStringKeyData {
+    uint32_t length;
+    uint32_t hash;
+    char bytes[16];
+} kaldoStringKeyData;
+#define KALDO_STRINGKEY_CLASS "kaldo::StringKey"
+#define KALDO_STRINGKEY_LAYOUT_METHOD "stringKeyLayout1"
+#define KALDO_STRINGKEY_DATA_OFFSET (sizeof(tevWord))
+
 #ifdef __cplusplus
 }
 #endif

@@ -232,6 +232,100 @@ TEST_F(ForeignKeysTest, InAStringMap) {
     TEVObject_tevFree(n);
 }
 
+// ---- Copies and subclasses of StringKey ------------------------------------
+
+// The members of map by key text, from a walk.
+std::map<std::string, tevWord> byKey(const Map &map) {
+    std::map<std::string, tevWord> seen;
+    for (auto [key, v] : map.items()) seen[std::string(key)] = v.get();
+    return seen;
+}
+
+// insertAll and copyIf give the receiving map keys of its own: every key
+// length (held in the key, or in a block of its own) survives the source's
+// release, and nothing is released twice or left behind.
+class StringKeyCopyTest : public Fixture {};
+
+TEST_F(StringKeyCopyTest, InsertAllAndCopyIfCopyEveryKey) {
+    kaldo::StringKey::classObject();
+    adoptPermanentBlocks();
+    std::vector<tevWord> members;
+    std::map<std::string, tevWord> all, even;
+    for (int i = 0; i < kKeyCount; ++i) {
+        members.push_back(makeNum(i));
+        all[kKeys[i]] = members.back();
+        if (i % 2 == 0) even[kKeys[i]] = members.back();
+    }
+    auto poured = Map::make(7);
+    auto collected = Map::make(7);
+    {
+        auto source = Map::make(3);
+        for (int i = 0; i < kKeyCount; ++i) ASSERT_TRUE(source.add(kKeys[i], kaldo::Object(members[i])));
+        poured.insertAll(source);
+        source.copyIf([](kaldo::Object m) { return numValue(m.get()) % 2 == 0; }, collected);
+        poured.insertAll(source);  // every key there already: nothing more
+    }
+    EXPECT_EQ(byKey(poured), all);
+    EXPECT_EQ(byKey(collected), even);
+    for (int i = 0; i < kKeyCount; ++i) EXPECT_EQ(poured.find(kKeys[i]).get(), members[i]) << kKeys[i];
+    poured = nullptr;
+    collected = nullptr;
+    for (tevWord m : members) TEVObject_tevFree(m);
+}
+
+// A client's subclass of StringKey is a class of its own: its dictCompare,
+// as the key looked for, is called, and its keys filed in a map are found
+// by kaldo.hpp's comparison, as a StringKey of the same text.
+long subclassCompares = 0;
+tevWord subclassData[1], subclassCData[2];
+tevWord countingCompare(tevWord self, tevWord other, tevWord a2, tevWord a3) {
+    ++subclassCompares;
+    return tevResolveParent(subclassCData[0], 1, dictKeyClassData[2])(self, other, a2, a3);
+}
+const tevOverrideDescription subclassOverrides[] = {{"dictKey::dictCompare", countingCompare}};
+tevWord subclass() {
+    // clang-format off
+    static const tevClassDescription d = {
+        4, "SmCountingKey", "kaldo::StringKey", 1, 0, 0, 0, 0, subclassData, subclassCData, 0, nullptr, 1,
+        subclassOverrides};
+    // clang-format on
+    static const tevWord cls = (kaldo::StringKey::classObject(), tevBuildClass(1, &d, 1, 0));
+    return cls;
+}
+tevWord subclassKey(std::string_view text) {
+    tevWord key = TEVClass_tevNew(subclass());
+    kaldo::detail::StringKeyData::of(key)->keep(text);
+    return key;
+}
+
+TEST_F(StringKeyCopyTest, ASubclassIsReachedAndFound) {
+    subclass();
+    adoptPermanentBlocks();
+    tevWord probe = subclassKey("short"), longProbe = subclassKey("a key longer than sixteen bytes");
+    tevWord m = makeNum(1), n = makeNum(2);
+    {
+        auto map = Map::make(1);  // one bucket: every search meets every entry
+        map.add("short", kaldo::Object(m));
+        map.add("a key longer than sixteen bytes", kaldo::Object(n));
+        subclassCompares = 0;
+        EXPECT_EQ(Dictionary_dictFind(map.get(), probe), m);
+        EXPECT_EQ(Dictionary_dictFind(map.get(), longProbe), n);
+        EXPECT_GE(subclassCompares, 2);
+        EXPECT_TRUE(map.add(Owned<kaldo::StringKey>::adopt(subclassKey("filed")), kaldo::Object(m)));
+        EXPECT_EQ(map.find("filed").get(), m);
+        EXPECT_EQ(map.find("short").get(), m);
+        EXPECT_FALSE(map.find("absent"));
+        subclassCompares = 0;
+        EXPECT_EQ(map.remove("filed").get(), m);
+        EXPECT_EQ(subclassCompares, 0);  // the key looked for is a StringKey
+        EXPECT_EQ(map.count(), 2);
+    }
+    TEVObject_tevFree(probe);
+    TEVObject_tevFree(longProbe);
+    TEVObject_tevFree(m);
+    TEVObject_tevFree(n);
+}
+
 // ---- Threads ----------------------------------------------------------------
 
 struct Counter {

@@ -13,6 +13,7 @@
 #endif
 
 #include <kaldo/cpp/detail.hpp>
+#include <kaldo/layout.h>
 
 #include <atomic>
 #if defined(_WIN32)
@@ -26,7 +27,8 @@ namespace kaldo {
 /** @cond detail */
 namespace detail {
 
-// kaldo::StringKey, layout 1. One class of the process, whichever modules
+// kaldo::StringKey, layout 1 (kaldo/layout.h: kaldoStringKeyData, which
+// the library reads too). One class of the process, whichever modules
 // use it (a program, the modules it loads with dlopen, RTLD_LOCAL or
 // RTLD_GLOBAL, its DLLs): the first module to need it builds it, every
 // other finds it by name and uses it as it is, so a map made in one module
@@ -52,9 +54,9 @@ struct StringKeyData {
 
     static constexpr int layout = 1;
     static constexpr uint32_t maxLength = 0xFFFFFFFFu;
-    static constexpr const char *className = "kaldo::StringKey";
+    static constexpr const char *className = KALDO_STRINGKEY_CLASS;
     // The method whose name tells a module the layout of the class it found.
-    static constexpr const char *layoutMethod = "stringKeyLayout1";
+    static constexpr const char *layoutMethod = KALDO_STRINGKEY_LAYOUT_METHOD;
 
     // Part of the layout: every module hashes the same.
     static uint64_t hashOf(const char *p, size_t n) noexcept {
@@ -71,7 +73,9 @@ struct StringKeyData {
         h = (h ^ tail) * 0xBF58476D1CE4E5B9u;
         return h ^ (h >> 31);
     }
-    static StringKeyData *of(Word key) noexcept { return reinterpret_cast<StringKeyData *>(key + sizeof(Word)); }
+    static StringKeyData *of(Word key) noexcept {
+        return reinterpret_cast<StringKeyData *>(key + KALDO_STRINGKEY_DATA_OFFSET);
+    }
 
     bool held() const noexcept { return length <= sizeof bytes; }
     const char *text() const noexcept {
@@ -112,7 +116,11 @@ struct StringKeyData {
         std::abort();
     }
 };
-static_assert(sizeof(StringKeyData) == 24, "StringKey's layout has no padding");
+static_assert(sizeof(StringKeyData) == 24 && sizeof(StringKeyData) == sizeof(kaldoStringKeyData) &&
+                  offsetof(StringKeyData, length) == offsetof(kaldoStringKeyData, length) &&
+                  offsetof(StringKeyData, hash) == offsetof(kaldoStringKeyData, hash) &&
+                  offsetof(StringKeyData, bytes) == offsetof(kaldoStringKeyData, bytes),
+              "StringKey's layout is kaldo/layout.h's, with no padding");
 
 // The procedures of the class, in the module that built it. They read
 // nothing but the instances: any module's keys and probes are theirs.
@@ -309,6 +317,9 @@ public:
  * beyond it, the chains lengthen in proportion). A lookup's key is a
  * StringKey on the caller's stack borrowing the caller's string, so it
  * allocates nothing, and a thread keeps nothing after it.
+ *
+ * insertAll from another StringMap, and copyIf into one, give the receiving
+ * map copies of the StringKeys (the library knows their layout).
  *
  * Keys of other classes reach a map as it is a Dictionary (insertAll from
  * a CharDictionary, add with a CharKey, a CharDictionary seen through
