@@ -50,6 +50,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 #endif
@@ -166,6 +167,39 @@ void publish(const tevClassDescription *d, ClassRec *c) {
     enter(index, c);
     __atomic_store_n(&d->classData[0], word(c), __ATOMIC_RELEASE);
     __atomic_store_n(&c->published, true, __ATOMIC_RELEASE);
+}
+
+// The module (shared library, DLL) that holds a built class's ClassData
+// stays loaded until the process ends: the class, which is never released,
+// points at its procedures and its tables, and any module may find it by
+// name and use it. So a plugin that built a class and was unloaded leaves
+// no class behind whose procedures are gone; loaded again, it is the same
+// copy, and its ClassData still names the class. The program itself and
+// libtev are not asked.
+void keepModuleLoaded(const void *classData) {
+#if defined(_WIN32)
+    HMODULE own = nullptr, module = nullptr;
+    auto byAddress = [](const void *a, DWORD flags, HMODULE *m) {
+        return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | flags, static_cast<LPCWSTR>(a), m);
+    };
+    if (!byAddress(reinterpret_cast<const void *>(&keepModuleLoaded), GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                   &own) ||
+        !byAddress(classData, GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, &module) || module == own ||
+        module == GetModuleHandleW(nullptr))
+        return;
+    byAddress(classData, GET_MODULE_HANDLE_EX_FLAG_PIN, &module);
+#elif defined(RTLD_NODELETE) && defined(RTLD_NOLOAD)
+    static const void *ownBase = [] {
+        Dl_info self;
+        return dladdr(reinterpret_cast<const void *>(&keepModuleLoaded), &self) ? self.dli_fbase : nullptr;
+    }();
+    Dl_info info;
+    // The program's own objects are found by no name (its handle stays anyway).
+    if (!dladdr(classData, &info) || !info.dli_fname || !*info.dli_fname || info.dli_fbase == ownBase) return;
+    dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#else
+    (void)classData;
+#endif
 }
 
 // The class of that name once its ClassData[0] names it. Found between the
@@ -568,14 +602,19 @@ TEV_API tevWord tevBuildClass(int32_t, const tevClassDescription *d, int32_t maj
     // Without the lock: the usual case.
     if (const ClassRec *existing = findPublished(d->className)) return existingClass(existing, d, major, minor);
     if (!versionPasses(d->majorVersion, d->minorVersion, major, minor)) return 0;
-    BuildLock lock;
-    // Built by another thread meanwhile?
-    if (const ClassRec *existing = findClass(d->className)) return existingClass(existing, d, major, minor);
-    ClassRec *parent = d->parentName ? findClass(d->parentName) : nullptr;
-    if (!parent) return 0;
-    ClassRec *c = build(d, parent);
-    if (!c) return 0;
-    publish(d, c);
+    ClassRec *c;
+    {
+        BuildLock lock;
+        // Built by another thread meanwhile?
+        if (const ClassRec *existing = findClass(d->className)) return existingClass(existing, d, major, minor);
+        ClassRec *parent = d->parentName ? findClass(d->parentName) : nullptr;
+        if (!parent) return 0;
+        if (!(c = build(d, parent))) return 0;
+        publish(d, c);
+    }
+    // Outside the lock: the loader's lock is taken there, and a module's
+    // constructor may be building a class under it.
+    keepModuleLoaded(d->classData);
     return word(c);
 }
 
