@@ -189,13 +189,11 @@ void keepModuleLoaded(const void *classData) {
         return;
     byAddress(classData, GET_MODULE_HANDLE_EX_FLAG_PIN, &module);
 #elif defined(RTLD_NODELETE) && defined(RTLD_NOLOAD)
-    static const void *ownBase = [] {
-        Dl_info self;
-        return dladdr(reinterpret_cast<const void *>(&keepModuleLoaded), &self) ? self.dli_fbase : nullptr;
-    }();
-    Dl_info info;
+    Dl_info info, self;
     // The program's own objects are found by no name (its handle stays anyway).
-    if (!dladdr(classData, &info) || !info.dli_fname || !*info.dli_fname || info.dli_fbase == ownBase) return;
+    if (!dladdr(classData, &info) || !info.dli_fname || !*info.dli_fname ||
+        (dladdr(reinterpret_cast<const void *>(&keepModuleLoaded), &self) && info.dli_fbase == self.dli_fbase))
+        return;
     dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 #else
     (void)classData;

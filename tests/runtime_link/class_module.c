@@ -19,8 +19,10 @@ static tevWord countingAdd(tevWord self, tevWord obj, tevWord a2, tevWord a3) {
 }
 
 static const tevOverrideDescription overrides[] = {{"List::seqAddLast", countingAdd}};
+/* clang-format off */
 static const tevClassDescription description = {
     4, "CrCountingList", "List", 1, 0, 0, 0, 0, countingData, countingCData, 0, 0, 1, overrides};
+/* clang-format on */
 
 /* The class (built on the first call), or 0. */
 MODULE_API tevWord moduleClass(void) {
