@@ -205,9 +205,10 @@ consteval size_t dataOffset(std::string_view name) {
     return dataOffset(r.parent) + classRow(r.parent).words * sizeof(tevWord);
 }
 
-// obj's data of the class at `offset` (obj is a procedure's receiver: not 0).
+// obj's data of the class at `offset` (obj is a procedure's receiver: not 0,
+// and its data not at 0 either, so KALDO_OWN_DATA's answer needs no test).
 template <class D> inline D *dataAt(size_t offset, tevWord obj) {
-    if (obj == 0) __builtin_unreachable();
+    if (obj == 0 || obj + offset == 0) __builtin_unreachable();
     return reinterpret_cast<D *>(obj + offset);
 }
 
@@ -394,6 +395,10 @@ inline void growDeferred(ActiveWalk *w, size_t n) {
     w->deferred = static_cast<tevWord *>(tev::memRealloc(w->deferred, capacity * sizeof(tevWord)));
     w->capacity = capacity;
 }
+// deferRoom with walks active, out of line: the test before it is inline.
+[[gnu::noinline]] inline void roomUnderWalk(tevWord container, size_t n) {
+    if (ActiveWalk *w = outermostWalk(container)) growDeferred(w, n);
+}
 }  // namespace detail
 
 // Makes room for n objects that container is about to unlink, before it
@@ -401,10 +406,10 @@ inline void growDeferred(ActiveWalk *w, size_t n) {
 // deferRelease does not allocate, so nothing is ever unlinked and then
 // neither kept nor released (lost, with its member). One thread-local test
 // when no walk is active.
-inline void deferRoom(tevWord container, size_t n) {
+[[gnu::always_inline]] inline void deferRoom(tevWord container, size_t n) {
     if (!activeWalks) [[likely]]
         return;
-    if (ActiveWalk *w = detail::outermostWalk(container)) detail::growDeferred(w, n);
+    detail::roomUnderWalk(container, n);
 }
 
 // Keeps obj, just unlinked from container, until the outermost walk of

@@ -34,6 +34,26 @@ inline void setLink(tevWord n, tevWord previous, tevWord next, tevWord obj) {
     if (LinkData *d = KALDO_OWN_DATA(contLink, LinkData, n)) *d = LinkData{obj, previous, next};
     else contLink_setLink(n, previous, next, obj);
 }
+// newLink's general way, out of line: tevNew, then setLink.
+[[gnu::noinline]] inline tevWord newLinkByTevNew(tevWord previous, tevWord next, tevWord obj) {
+    tevWord n = newInstance(contLinkClassData, contLinkNewClass);
+    setLink(n, previous, next, obj);
+    return n;
+}
+// A new node holding obj, its previous and next set (the neighbours are not
+// touched). contLink runs the root's tevInit: where its class object is
+// exactly TEVClass, the block gets its header and its three words at once,
+// as TEVClass's tevNew and setLink would leave it, without the zero fill.
+inline tevWord newLink(tevWord previous, tevWord next, tevWord obj) {
+    tevWord cls = tevLoadClassObject(contLinkClassData);
+    if (!isExactly(cls, tev::kindTEVClass) || !tev::recOf(cls)->rootInit) [[unlikely]]
+        return newLinkByTevNew(previous, next, obj);
+    const tev::ClassRec *c = tev::recOf(cls);
+    tevWord n = reinterpret_cast<tevWord>(tev::memAlloc(c->instanceSize));
+    *reinterpret_cast<tev::MethodTable **>(n) = c->table;
+    *KALDO_DATA(contLink, LinkData, n) = LinkData{obj, previous, next};
+    return n;
+}
 
 // A node that its container unlinked while a walk of it was active
 // (deferRelease): it holds no member, its previous is deadMark and its next
@@ -63,6 +83,13 @@ inline tevWord liveFrom(tevWord n) {
     if (!activeWalks) [[likely]]
         return release(n);
     retireUnderWalk(container, n);
+}
+// retire for a node that is exactly contLink, whose class runs the root's
+// tevUninit and tevFree: released, its block goes straight back.
+[[gnu::always_inline]] inline void retireOwn(tevWord container, tevWord n) {
+    if (fastPaths && !activeWalks) [[likely]]
+        return tev::memFree(reinterpret_cast<void *>(n));
+    retire(container, n);
 }
 
 }  // namespace link

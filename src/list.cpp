@@ -136,22 +136,23 @@ LinkData *ownLink(tevWord n) { return KALDO_OWN_DATA(contLink, LinkData, n); }
     return m;
 }
 
-tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
+// Inline in seqAddLast's exact path as well as in its own entry.
+[[gnu::always_inline]] inline tevWord seqAddAtToken(tevWord self, tevWord obj, tevWord token) {
     KALDO_CHECK(badToken(self, token), self, "seqAddAtToken", token);
     if (token == 0 || token == tail(self)) return 0;
     LinkData *t = ownLink(token);
     LinkData *s = t && t->previous != link::deadMark ? ownLink(t->next) : nullptr;
     if (!s) return linkAfter(self, obj, token);
-    tevWord node = KALDO_NEW(contLink);
+    tevWord node = link::newLink(token, t->next, obj);
     ++nodesMade;
     KALDO_OWN(node, self);
-    *KALDO_DATA(contLink, LinkData, node) = LinkData{obj, token, t->next};
     s->previous = node;
     t->next = node;
     return node;
 }
 
-tevWord seqDelete(tevWord self, tevWord token) {
+// Inline in seqRemoveFirst's exact path as well as in its own entry.
+[[gnu::always_inline]] inline tevWord seqDelete(tevWord self, tevWord token) {
     KALDO_CHECK(badToken(self, token, true), self, "seqDelete", token);
     if (token == 0 || isEndNode(self, token)) return 0;
     LinkData *t = ownLink(token);
@@ -162,7 +163,7 @@ tevWord seqDelete(tevWord self, tevWord token) {
     kaldo::deferRoom(self, 1);
     s->previous = t->previous;
     p->next = t->next;
-    link::retire(self, token);
+    link::retireOwn(self, token);
     return m;
 }
 
@@ -186,7 +187,12 @@ int32_t isEmpty(tevWord self);
 
 tevWord seqAddFirst(tevWord self, tevWord obj) { return List_seqAddAtToken(self, obj, head(self)); }
 
+// An exact List's table holds this file's procedures: one test of its kind
+// stands for the tests of each method it runs here.
+bool exactList(tevWord self) { return kaldo::kindOf(self) == kaldo::classKind("List"); }
+
 tevWord seqAddLast(tevWord self, tevWord obj) {
+    if (LinkData *t = exactList(self) ? ownLink(tail(self)) : nullptr) return seqAddAtToken(self, obj, t->previous);
     return KALDO_SEND_OWN(List, seqAddAtToken, self, obj, link::previous(tail(self)));
 }
 
@@ -236,6 +242,8 @@ int32_t seqAddAllAt(tevWord self, tevWord other, int32_t position) {
 // ---- Taking one member out -----------------------------------------------
 
 tevWord seqRemoveFirst(tevWord self) {
+    if (LinkData *h = exactList(self) ? ownLink(head(self)) : nullptr)
+        return h->next == tail(self) ? 0 : seqDelete(self, h->next);
     if (KALDO_SEND_OWN(kupContainer, isEmpty, self)) return 0;
     return KALDO_SEND_OWN(List, seqDelete, self, link::next(head(self)));
 }

@@ -308,6 +308,12 @@ TEST_F(FastPathTest, ListNodesOfAClientClassAreReadThroughTheirMethods) {
     spyCalls[LinkCurrent] = 0;
     EXPECT_EQ(walk(plain, true), (std::vector<int32_t>{1, 3, 2}));
     EXPECT_EQ(spyCalls[LinkCurrent], 1);
+    // Its ends, taken inline, read the client node through its method too.
+    EXPECT_EQ(List_seqRemoveFirst(plain), m[0]);
+    EXPECT_EQ(List_seqRemoveFirst(plain), m[2]);
+    EXPECT_EQ(spyCalls[LinkCurrent], 2);
+    List_seqAddLast(plain, m[0]);
+    EXPECT_EQ(walk(plain, true), (std::vector<int32_t>{2, 1}));
     release(plain);  // its nodes, the client's one included
 }
 
