@@ -51,6 +51,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #include <pthread.h>
 #include <sched.h>
 #endif
@@ -188,6 +189,17 @@ void keepModuleLoaded(const void *classData) {
         module == GetModuleHandleW(nullptr))
         return;
     byAddress(classData, GET_MODULE_HANDLE_EX_FLAG_PIN, &module);
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 35)
+    // _dl_find_object takes no lock (dladdr takes the loader's, which a
+    // child forked from a program with threads may find held).
+    dl_find_object module, self;
+    if (_dl_find_object(const_cast<void *>(classData), &module) != 0 || !module.dlfo_link_map ||
+        (_dl_find_object(reinterpret_cast<void *>(&keepModuleLoaded), &self) == 0 &&
+         self.dlfo_link_map == module.dlfo_link_map))
+        return;
+    // The program's name is empty: it is never unloaded.
+    const char *name = module.dlfo_link_map->l_name;
+    if (name && *name) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 #elif defined(RTLD_NODELETE) && defined(RTLD_NOLOAD)
     Dl_info info, self;
     // The program's own objects are found by no name (its handle stays anyway).

@@ -95,8 +95,49 @@ template <class D> const D *dataOf(Word obj, size_t offset) noexcept {
 
 // The data of a (an Array of exactly the library's class).
 inline const kaldoArrayData *arrayData(Word a) noexcept { return dataOf<kaldoArrayData>(a, KALDO_ARRAY_DATA_OFFSET); }
+// The exact Array class's method table, learnt from the first Array of
+// exactly the library's class that this module meets (null until then):
+// an Array is then told by its header word alone, a load that the slot's
+// address does not wait on, where the kind is a load behind the header.
+// Tables never move or change (libkaldo stays loaded), so the word goes
+// from null to the table once, and a reader that races that store sees
+// either, each of which answers right (null: learn again). It is read as a
+// plain word: an atomic load here makes GCC read the Array's handle from
+// memory again at each slot (about 35 % of a write loop's time); a
+// ThreadSanitizer build, which would report the race, reads it atomically.
+inline const tevTableHead *knownArrayTable = nullptr;
+#if defined(__SANITIZE_THREAD__)
+#define KALDO_KNOWN_TABLE_ATOMIC 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KALDO_KNOWN_TABLE_ATOMIC 1
+#endif
+#endif
+inline const tevTableHead *knownArray() noexcept {
+#if defined(KALDO_KNOWN_TABLE_ATOMIC) && KALDO_INLINE_PATHS
+    return __atomic_load_n(&knownArrayTable, __ATOMIC_RELAXED);
+#else
+    return knownArrayTable;
+#endif
+}
+#if KALDO_INLINE_PATHS
+[[gnu::cold, gnu::noinline]]
+#endif
+inline bool
+learnArray(Word a) noexcept {
+    if (!exactly(a, KALDO_KIND_ARRAY)) return false;
+#if KALDO_INLINE_PATHS
+    __atomic_store_n(&knownArrayTable, tableOf(a), __ATOMIC_RELAXED);
+#endif
+    return true;
+}
 // a is an Array of exactly the library's class.
-inline bool isArray(Word a) noexcept { return exactly(a, KALDO_KIND_ARRAY); }
+inline bool isArray(Word a) noexcept {
+#if KALDO_INLINE_PATHS
+    if (KALDO_INLINE_EXPECTED(a && tableOf(a) == knownArray())) return true;
+#endif
+    return learnArray(a);
+}
 // The number of slots of an Array of exactly the library's class, as
 // seqAt compares an index with it.
 inline uint32_t slotCount(Word a) noexcept {
