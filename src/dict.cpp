@@ -233,12 +233,46 @@ tevWord dictRemoveAny(tevWord self) {
     return head ? Dictionary_dictRemove(self, entry::key(head)) : 0;
 }
 
+// dictRemove(self, key of the head of bucket i) where it runs no client
+// code and needs no search: the head is exactly dictObject, its key exactly
+// dictKeyInt or dictKeyChar hashing to bucket i (the search would stop at
+// the head), its member not 0, and no walk is active on this thread (the
+// entry would be kept). The same unlink and releases, key then entry;
+// false, having changed nothing, where dictRemove must decide.
+bool takeHeadPlain(tevWord *head, int32_t i, int32_t size) {
+    if (kaldo::activeWalks) return false;
+    tevWord e = *head;
+    if (!kaldo::isExactly(e, kaldo::classKind("dictObject"))) return false;
+    EntryData *d = KALDO_DATA(dictObject, EntryData, e);
+    if (!d->object || !keys::withValue(d->key, [&](const auto &v) { return v.bucket(size) == i; })) return false;
+    *head = d->nextEntry;
+    releaseEntry(e);
+    return true;
+}
+
+// A clear reads each entry and its key at random addresses: the entries of
+// the buckets ahead and their keys are asked for early, so those misses
+// overlap. Only reads, of entries still filed; a stale guess costs nothing.
+constexpr int32_t entriesAhead = 16;
+constexpr int32_t keysAhead = 8;
+void prefetchAhead(const tevWord *b, int32_t i, int32_t size) {
+    if (i + entriesAhead < size)
+        if (tevWord e = b[i + entriesAhead]) __builtin_prefetch(reinterpret_cast<const void *>(e));
+    if (i + keysAhead < size)
+        if (tevWord e = b[i + keysAhead]; kaldo::isExactly(e, kaldo::classKind("dictObject"))) {
+            const EntryData *d = KALDO_DATA(dictObject, EntryData, e);
+            __builtin_prefetch(reinterpret_cast<const void *>(d->key));
+            __builtin_prefetch(reinterpret_cast<const void *>(d->nextEntry));
+        }
+}
+
 // Repeated dictRemoveAny. When the receiver's dictRemoveAny, dictRemove and
 // dictFind are this class's, each removal takes the head of the lowest
 // non-empty bucket and adds to no bucket (nor do the releases of keys and
 // entries), so the next scan starts at the bucket of the last removal
 // instead of at 0: the same removals in the same order, in
-// O(entries + buckets).
+// O(entries + buckets). A head that takeHeadPlain cannot take goes through
+// dictRemove.
 void dictClear(tevWord self) {
     if (!kaldo::runs<DictionaryClassData, KALDO_SLOT(Dictionary, dictRemoveAny)>(self, kaldo::proc<&dictRemoveAny>) ||
         !kaldo::runs<DictionaryClassData, KALDO_SLOT(Dictionary, dictRemove)>(self, kaldo::proc<&dictRemove>) ||
@@ -246,12 +280,17 @@ void dictClear(tevWord self) {
         while (Dictionary_dictRemoveAny(self)) {}
         return;
     }
-    for (int32_t from = 0;;) {
+    for (int32_t from = 0, seen = -1;;) {
         const DictData *d = data(self);
         if (!hasTable(d)) return;
-        while (from < d->hashTableSize && !buckets(d)[from]) ++from;
-        if (from == d->hashTableSize) return;
-        if (!dictRemove(self, entry::key(buckets(d)[from]))) return;
+        int32_t size = d->hashTableSize;
+        tevWord *b = buckets(d);
+        for (; from < size; ++from) {
+            if (seen < from) prefetchAhead(b, seen = from, size);
+            if (b[from]) break;
+        }
+        if (from == size) return;
+        if (!takeHeadPlain(&b[from], from, size) && !dictRemove(self, entry::key(b[from]))) return;
     }
 }
 

@@ -3,7 +3,9 @@
 // of List and Set, dictionary entries and keys, dictClear). Client subclasses
 // that override one of those methods must still have it called.
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -608,6 +610,136 @@ TEST_F(FastPathTest, DictClearRemovesInTheOrderOfRepeatedRemoveAny) {
     release(drained);
     EXPECT_EQ(byClear, releasedKeys);
     EXPECT_EQ(spyCalls[RecordedKey], 40);  // every key released once
+}
+
+// ---- Clearing chains of mixed kinds ------------------------------------------
+//
+// dictClear takes out the library's own entries and keys itself; every
+// other head goes through dictRemove. The blocks given back, named by what
+// they held, show that a clear releases what repeated dictRemoveAny
+// releases, in the same order, and stops where it stops.
+std::map<uintptr_t, std::string> blockNames;
+std::vector<std::string> freedBlocks;
+void (*countingFree)(void *);
+void namingFree(void *block) {
+    auto it = blockNames.find(reinterpret_cast<uintptr_t>(block));
+    if (it != blockNames.end()) freedBlocks.push_back(it->second);
+    countingFree(block);
+}
+
+std::string keyName(tevWord key) {
+    if (tevIsA(key, dictKeyIntClassData[0])) return std::to_string(dictKeyInt_dictGetIntKey(key));
+    return dictKeyChar_dictGetCharKey(key);
+}
+// Names d's table, entries, keys and key strings, read from the buckets.
+void nameBlocks(tevWord d) {
+    blockNames.clear();
+    auto *buckets = reinterpret_cast<tevWord *>(*Dictionary_get_a(d));
+    blockNames[reinterpret_cast<uintptr_t>(buckets)] = "table";
+    for (tevWord i = 0; i < *Dictionary_get_hashTableSize(d); ++i)
+        for (tevWord e = buckets[i]; e; e = dictObject_dictGetNext(e)) {
+            tevWord key = dictObject_dictGetKey(e);
+            std::string name = keyName(key);
+            blockNames[e] = "entry " + name;
+            blockNames[key] = "key " + name;
+            if (!tevIsA(key, dictKeyIntClassData[0]))
+                blockNames[reinterpret_cast<uintptr_t>(dictKeyChar_dictGetCharKey(key))] = "chars " + name;
+        }
+}
+// What op does: the names of the blocks it gives back, in order, and its
+// calls of each spy.
+struct Effects {
+    std::vector<std::string> freed;
+    std::vector<long> calls;
+};
+Effects effectsOf(tevWord d, const std::function<void()> &op) {
+    nameBlocks(d);
+    freedBlocks.clear();
+    std::fill(std::begin(spyCalls), std::end(spyCalls), 0);
+    countingFree = tevMemFree;
+    tevMemFree = namingFree;
+    op();
+    tevMemFree = countingFree;
+    return {freedBlocks, std::vector<long>(std::begin(spyCalls), std::end(spyCalls))};
+}
+
+tevWord walkedDict;
+void (*opUnderWalk)(tevWord);
+void runOnce(tevWord) {
+    if (opUnderWalk) opUnderWalk(walkedDict);
+    opUnderWalk = nullptr;
+}
+
+TEST_F(FastPathTest, DictClearReleasesAsRepeatedRemoveAnyOverMixedChains) {
+    // The checked build walks only entries that a dictionary made itself.
+    if (!kaldo::test::answersMisuse) GTEST_SKIP() << "entries filed by hand";
+    enum Extra { Nothing, MemberZero, Misfiled };
+    struct {
+        const char *what;
+        Extra extra;
+        bool underWalk;
+        size_t clearedFrees;  // entries and keys (and key strings) the clear gives back
+    } cases[] = {
+        {"library and client entries and keys", Nothing, false, 3 * 2 + 3 + 14 * 2 + 2 * 2 + 2 * 2},
+        {"member 0 in bucket 5", MemberZero, false, 4 + 7 + 4 + 6 + 6},  // buckets 0 to 4
+        {"key 6 filed in bucket 0 too", Misfiled, false, 2},             // takes bucket 6's 6, then stops
+        {"under a walk", Nothing, true, 3 * 2 + 3 + 14 * 2 + 2 * 2 + 2 * 2},
+    };
+    std::vector<tevWord> m = nums(24);
+    auto fill = [&](tevWord d, Extra extra) {
+        ASSERT_EQ(Dictionary_dictSetSize(d, 7), 0);
+        auto *buckets = reinterpret_cast<tevWord *>(*Dictionary_get_a(d));
+        // Files entry e at the head of bucket b, or behind that head.
+        auto link = [&](tevWord e, tevWord key, tevWord member, int32_t b, bool behindHead) {
+            dictObject_dictSetKey(e, key);
+            dictObject_dictSetObject(e, member);
+            tevWord *head = &buckets[b];
+            dictObject_dictSetNext(e, behindHead ? dictObject_dictGetNext(*head) : *head);
+            if (behindHead) dictObject_dictSetNext(*head, e);
+            else *head = e;
+        };
+        for (int32_t i = 0; i < 14; ++i) ASSERT_EQ(Dictionary_dictAdd(d, dictKeyIntNew(i), m[i]), m[i]);
+        const char *strings[] = {"a", "bc", "xyz"};  // buckets 6, 1 and 6
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(Dictionary_dictAdd(d, dictKeyCharNew(strings[i]), m[14 + i]), m[14 + i]);
+        for (int32_t v : {20, 27}) {  // bucket 6, keys of client classes
+            tevWord k = newSpy(v == 20 ? RecordedKey : IntKeyHash);
+            dictKeyInt_dictSetIntKey(k, v);
+            ASSERT_EQ(Dictionary_dictAdd(d, k, m[17 + v % 2]), m[17 + v % 2]);
+        }
+        // Entries of a client class: the head of bucket 3, behind the head of bucket 4.
+        link(newSpy(EntryMatch), dictKeyIntNew(31), m[19], 3, false);
+        link(newSpy(EntryMatch), dictKeyIntNew(32), m[20], 4, true);
+        if (extra == MemberZero) ASSERT_NE(kaldo::test::fileMemberZero(d, dictKeyIntNew(40)), 0u);
+        if (extra == Misfiled) link(TEVClass_tevNew(dictObjectNewClass(2, 1)), dictKeyIntNew(6), m[21], 0, false);
+    };
+    for (auto &c : cases) {
+        tevWord cleared = TEVClass_tevNew(DictionaryNewClass(2, 1));
+        tevWord drained = TEVClass_tevNew(DictionaryNewClass(2, 1));
+        fill(cleared, c.extra);
+        fill(drained, c.extra);
+        auto run = [&](tevWord d, void (*op)(tevWord)) {
+            if (!c.underWalk) return op(d);
+            walkedDict = d;
+            opUnderWalk = op;
+            Dictionary_dictApply(d, runOnce);
+        };
+        Effects byClear = effectsOf(cleared, [&] { run(cleared, Dictionary_dictClear); });
+        Effects byDrain = effectsOf(drained, [&] {
+            run(drained, [](tevWord d) {
+                while (Dictionary_dictRemoveAny(d)) {}
+            });
+        });
+        EXPECT_EQ(byClear.freed, byDrain.freed) << c.what;
+        EXPECT_EQ(byClear.calls, byDrain.calls) << c.what;
+        EXPECT_EQ(byClear.freed.size(), c.clearedFrees) << c.what;
+        EXPECT_EQ(kupContainer_count(cleared), kupContainer_count(drained)) << c.what;
+        byClear = effectsOf(cleared, [&] { release(cleared); });
+        byDrain = effectsOf(drained, [&] { release(drained); });
+        EXPECT_EQ(byClear.freed, byDrain.freed) << c.what;
+        EXPECT_EQ(byClear.calls, byDrain.calls) << c.what;
+        EXPECT_EQ(byClear.freed.back(), "table") << c.what;
+    }
+    for (tevWord x : m) EXPECT_EQ(kaldo::test::releases(x), 0) << "members stay";
 }
 
 }  // namespace
