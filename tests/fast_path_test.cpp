@@ -709,7 +709,7 @@ TEST_F(FastPathTest, DictClearReleasesAsRepeatedRemoveAnyOverMixedChains) {
         // Entries of a client class: the head of bucket 3, behind the head of bucket 4.
         link(newSpy(EntryMatch), dictKeyIntNew(31), m[19], 3, false);
         link(newSpy(EntryMatch), dictKeyIntNew(32), m[20], 4, true);
-        if (extra == MemberZero) ASSERT_NE(kaldo::test::fileMemberZero(d, dictKeyIntNew(40)), 0u);
+        if (extra == MemberZero) { ASSERT_NE(kaldo::test::fileMemberZero(d, dictKeyIntNew(40)), 0u); }
         if (extra == Misfiled) link(TEVClass_tevNew(dictObjectNewClass(2, 1)), dictKeyIntNew(6), m[21], 0, false);
     };
     for (auto &c : cases) {
