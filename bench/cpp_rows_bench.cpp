@@ -7,6 +7,7 @@
 
 #include <kaldo/kaldo.hpp>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <vector>
@@ -74,6 +75,20 @@ void BM_CppRow_ArrayWrite_Std(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_CppRow_ArrayWrite_Std)->Unit(benchmark::kMicrosecond);
+
+// The same writes through the Array's iterator, which keeps the slot
+// vector from begin() (not a row with a goal: what a[i] is measured
+// against).
+void BM_CppRow_ArrayWriteIterator_Kaldo(benchmark::State &state) {
+    auto &ms = Members::get().kaldo;
+    auto a = kaldo::Array<M>::make(count);
+    for (auto _ : state) {
+        std::copy(ms.begin(), ms.end(), a.begin());
+        benchmark::ClobberMemory();
+    }
+    for (int32_t i = 0; i < count; ++i) a[i] = M();
+}
+BENCHMARK(BM_CppRow_ArrayWriteIterator_Kaldo)->Unit(benchmark::kMicrosecond);
 
 void BM_CppRow_ArrayRead_Kaldo(benchmark::State &state) {
     FilledArray f;
