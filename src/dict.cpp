@@ -235,7 +235,8 @@ tevWord dictRemoveAny(tevWord self) {
 
 // dictRemove(self, key of the head of bucket i) where it runs no client
 // code and needs no search: the head is exactly dictObject, its key exactly
-// dictKeyInt or dictKeyChar hashing to bucket i (the search would stop at
+// one that is searched by value (keys::withValue: dictKeyInt, dictKeyChar,
+// StringKey), hashing to bucket i (the search would stop at
 // the head), its member not 0, and no walk is active on this thread (the
 // entry would be kept). The same unlink and releases, key then entry;
 // false, having changed nothing, where dictRemove must decide.

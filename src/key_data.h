@@ -56,9 +56,10 @@ inline int32_t byteSum(const char *s) {
 // that name with another layout, is any client's class.
 
 // key's table when key (not 0) is exactly the StringKey class of layout 1,
-// else null. The first key of each other table costs a lookup of the class
-// by name; the class's table, once found, is kept for the process's life
-// (a class is never released).
+// else null. Until the class is met, a key of another table costs a check
+// of its class (name, parent, size, slot 1) the first time in a row that
+// it comes; the class's table, once met, is kept for the process's life (a
+// class is never released), and any other table is then told by one load.
 extern std::atomic<const tev::MethodTable *> stringKeys;  // the class's table once seen
 const tev::MethodTable *learnStringKeyTable(const tev::MethodTable *t);
 inline const tev::MethodTable *stringKeyTable(tevWord key) {
@@ -111,7 +112,7 @@ struct StringValue {
     int32_t bucket(int32_t size) const {
         return size < 1 ? 0 : static_cast<int32_t>((uint64_t{value->hash} * static_cast<uint32_t>(size)) >> 32);
     }
-    const char *text() const { return textOf(*value); }
+    // As kaldo.hpp's StringKeyData reads them (the record's rule, layout.h).
     static const char *textOf(const kaldoStringKeyData &k) {
         if (k.length <= sizeof k.bytes) return k.bytes;
         const char *p;
@@ -120,7 +121,7 @@ struct StringValue {
     }
     bool equals(const kaldoStringKeyData &stored) const {
         return stored.hash == value->hash && stored.length == value->length &&
-               (value->length == 0 || std::memcmp(textOf(stored), text(), value->length) == 0);
+               (value->length == 0 || std::memcmp(textOf(stored), textOf(*value), value->length) == 0);
     }
 };
 

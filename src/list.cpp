@@ -188,11 +188,11 @@ int32_t isEmpty(tevWord self);
 tevWord seqAddFirst(tevWord self, tevWord obj) { return List_seqAddAtToken(self, obj, head(self)); }
 
 // An exact List's table holds this file's procedures: one test of its kind
-// stands for the tests of each method it runs here.
-bool exactList(tevWord self) { return kaldo::kindOf(self) == kaldo::classKind("List"); }
+// (KALDO_IS_EXACTLY) stands for the tests of each method it runs here.
 
 tevWord seqAddLast(tevWord self, tevWord obj) {
-    if (LinkData *t = exactList(self) ? ownLink(tail(self)) : nullptr) return seqAddAtToken(self, obj, t->previous);
+    if (LinkData *t = KALDO_IS_EXACTLY(List, self) ? ownLink(tail(self)) : nullptr)
+        return seqAddAtToken(self, obj, t->previous);
     return KALDO_SEND_OWN(List, seqAddAtToken, self, obj, link::previous(tail(self)));
 }
 
@@ -242,7 +242,7 @@ int32_t seqAddAllAt(tevWord self, tevWord other, int32_t position) {
 // ---- Taking one member out -----------------------------------------------
 
 tevWord seqRemoveFirst(tevWord self) {
-    if (LinkData *h = exactList(self) ? ownLink(head(self)) : nullptr)
+    if (LinkData *h = KALDO_IS_EXACTLY(List, self) ? ownLink(head(self)) : nullptr)
         return h->next == tail(self) ? 0 : seqDelete(self, h->next);
     if (KALDO_SEND_OWN(kupContainer, isEmpty, self)) return 0;
     return KALDO_SEND_OWN(List, seqDelete, self, link::next(head(self)));

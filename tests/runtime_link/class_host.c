@@ -3,42 +3,20 @@
    class's procedures are the plugin's, so the plugin must stay loaded
    (libtev keeps it). Loaded again, the plugin is the same copy: it answers
    the class it built and counts on. */
-#include <stdio.h>
-
-#ifdef _WIN32
-#include <windows.h>
-typedef HMODULE Lib;
-static Lib libOpen(const char *path) { return LoadLibraryA(path); }
-static void libClose(Lib l) { FreeLibrary(l); }
-static void *libSym(Lib l, const char *name) { return (void *)GetProcAddress(l, name); }
-static const char *libError(void) { return "LoadLibrary failed"; }
-#else
-#include <dlfcn.h>
-typedef void *Lib;
-static Lib libOpen(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-static void libClose(Lib l) { dlclose(l); }
-static void *libSym(Lib l, const char *name) { return dlsym(l, name); }
-static const char *libError(void) { return dlerror(); }
-#endif
+#include "counting.h"
+#include "host.h"
 
 #include <kaldo/contain.h>
 #include <kaldo/list.h>
-
-static int failures;
-#define CHECK(cond)                                                            \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                        \
-        }                                                                      \
-    } while (0)
 
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s PLUGIN\n", argv[0]);
         return 2;
     }
-    tevWord kept[3], cls = 0, member = TEVClass_tevNew(ListNewClass(2, 1));
+    countingInstall(&tevMemAlloc, &tevMemRealloc, &tevMemFree);
+    tevWord kept[3], cls = 0, member = 0;
+    long classBlocks = 0; /* the classes' blocks, kept for the process's life */
     for (int round = 0; round < 3; ++round) {
         Lib plugin = libOpen(argv[1]);
         if (!plugin) {
@@ -52,6 +30,10 @@ int main(int argc, char **argv) {
         CHECK(built != 0);
         CHECK(round == 0 || built == cls);
         cls = built;
+        if (round == 0) {
+            classBlocks = countingLive();
+            member = TEVClass_tevNew(ListNewClass(2, 1));
+        }
         CHECK(moduleAdds() == round * (round + 1) / 2); /* the same copy: its count goes on */
         kept[round] = TEVClass_tevNew(cls);
         libClose(plugin);
@@ -66,6 +48,8 @@ int main(int argc, char **argv) {
         TEVObject_tevFree(kept[i]);
     }
     TEVObject_tevFree(member);
+    CHECK(countingLive() == classBlocks);
+    CHECK(countingBadFrees() == 0);
     printf("%d failed\n", failures);
     return failures != 0;
 }

@@ -4,24 +4,9 @@
    its own handle on libtev throughout, so the runtime, which knows the
    classes built, stays while libkaldo goes. The host links neither
    library; it calls through the tables it looks up. */
-#include <stdio.h>
 #include <string.h>
 
-#ifdef _WIN32
-#include <windows.h>
-typedef HMODULE Lib;
-static Lib libOpen(const char *path) { return LoadLibraryA(path); }
-static void libClose(Lib l) { FreeLibrary(l); }
-static void *libSym(Lib l, const char *name) { return (void *)GetProcAddress(l, name); }
-static const char *libError(void) { return "LoadLibrary or GetProcAddress failed"; }
-#else
-#include <dlfcn.h>
-typedef void *Lib;
-static Lib libOpen(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-static void libClose(Lib l) { dlclose(l); }
-static void *libSym(Lib l, const char *name) { return dlsym(l, name); }
-static const char *libError(void) { return dlerror(); }
-#endif
+#include "host.h"
 
 /* The calls of the headers, through the tables looked up here (a tevWord
    is a uintptr_t). */
@@ -29,15 +14,6 @@ static const char *libError(void) { return dlerror(); }
 static uintptr_t *ListTable, *SequenceTable, *kupContainerTable, *TEVClassTable, *TEVObjectTable;
 #define TEV_CALL_(C, s, self, a1, a2, a3) tevCall(C##Table[s], self, a1, a2, a3)
 #include <kaldo/list.h>
-
-static int failures;
-#define CHECK(cond)                                                            \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                        \
-        }                                                                      \
-    } while (0)
 
 static void *need(Lib l, const char *name) {
     void *p = libSym(l, name);

@@ -47,11 +47,7 @@ namespace detail {
 // so the zero-filled instance that the class object makes is the empty key
 // as it stands. An instance is then four words on x86-64, as a
 // dictionary's entry is, which the allocator places beside it.
-struct StringKeyData {
-    uint32_t length;
-    uint32_t hash;
-    char bytes[16];
-
+struct StringKeyData : kaldoStringKeyData {
     static constexpr int layout = 1;
     static constexpr uint32_t maxLength = 0xFFFFFFFFu;
     static constexpr const char *className = KALDO_STRINGKEY_CLASS;
@@ -116,11 +112,8 @@ struct StringKeyData {
         std::abort();
     }
 };
-static_assert(sizeof(StringKeyData) == 24 && sizeof(StringKeyData) == sizeof(kaldoStringKeyData) &&
-                  offsetof(StringKeyData, length) == offsetof(kaldoStringKeyData, length) &&
-                  offsetof(StringKeyData, hash) == offsetof(kaldoStringKeyData, hash) &&
-                  offsetof(StringKeyData, bytes) == offsetof(kaldoStringKeyData, bytes),
-              "StringKey's layout is kaldo/layout.h's, with no padding");
+static_assert(sizeof(StringKeyData) == 24 && sizeof(StringKeyData) == sizeof(kaldoStringKeyData),
+              "StringKey's layout is kaldo/layout.h's record, with no padding");
 
 // The procedures of the class, in the module that built it. They read
 // nothing but the instances: any module's keys and probes are theirs.
