@@ -16,13 +16,7 @@
 #include <kaldo/layout.h>
 #include <kaldo/tev.h>
 
-// Marks a name of libtev's interface. ELF: default visibility, narrowed by
-// tev.map. Windows: dllexport, which alone decides what tev.dll exports.
-#ifdef _WIN32
-#define TEV_EXPORT __declspec(dllexport)
-#else
-#define TEV_EXPORT __attribute__((visibility("default")))
-#endif
+#include "export.h"
 
 // The checked build (-DKALDO_CHECKED=ON) defines this as 1 for both
 // libraries and their tests.
@@ -58,7 +52,21 @@ static_assert(offsetof(MethodTable, owner) == offsetof(tevTableHead, owner) &&
               offsetof(MethodTable, kind) == offsetof(tevTableHead, kind) &&
               offsetof(MethodTable, proc) >= sizeof(tevTableHead));
 inline uint32_t kindOf(const MethodTable *t) { return __atomic_load_n(&t->kind, __ATOMIC_RELAXED); }
-inline void setKind(MethodTable *t, uint32_t kind) { __atomic_store_n(&t->kind, kind, __ATOMIC_RELAXED); }
+static_assert(TEV_KIND_LIMIT == 32 && KALDO_KIND_IINTDICTIONARY < TEV_KIND_LIMIT,
+              "kind_tables.cpp defines the 32 words of tevKindTables");
+// Marks t as the table of exactly the class of that kind (not 0): its kind
+// word, then tevKindTables[kind] if no table holds that kind yet (with two
+// copies of libkaldo loaded, the first to mark a kind keeps it). The array
+// is const to its readers (layout.h); this is its one writer, and the
+// object itself (kind_tables.cpp) is not const.
+inline void setKind(MethodTable *t, uint32_t kind) {
+    __atomic_store_n(&t->kind, kind, __ATOMIC_RELAXED);
+    if (kind == TEV_KIND_NONE || kind >= TEV_KIND_LIMIT) return;
+    auto *word = const_cast<const tevTableHead **>(&tevKindTables[kind]);
+    const tevTableHead *none = nullptr;
+    __atomic_compare_exchange_n(word, &none, reinterpret_cast<const tevTableHead *>(t), false, __ATOMIC_RELAXED,
+                                __ATOMIC_RELAXED);
+}
 
 // What the runtime keeps of one introduced slot (copied from the class
 // description at the build: the description need not outlive the build).

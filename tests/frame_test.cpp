@@ -8,6 +8,7 @@
 
 #include <kaldo/array.h>
 #include <kaldo/contain.h>
+#include <kaldo/layout.h>
 #include <kaldo/sort.h>
 
 #include "harness.h"
@@ -164,6 +165,33 @@ TEST_F(Frame, EntriesAreDistinctAndResolveOnlyInTheParentsChain) {
         }
     }
     EXPECT_EQ(tevResolveParent(SortedListCClassData[0], 1, ArrayClassData[1]), nullptr);
+}
+
+// Each class's table carries its kind (2 + its row), and tevKindTables
+// holds that table under the kind; a client's subclass has a table of its
+// own, which carries no kind and is under none.
+TEST_F(Frame, EachClassTableIsMarkedWithItsKindAndListedUnderIt) {
+    auto header = [](tevWord obj) { return *reinterpret_cast<const tevTableHead *const *>(obj); };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        tevWord obj = TEVClass_tevNew(rows[i].classData[0]);
+        uint32_t kind = static_cast<uint32_t>(2 + i);
+        EXPECT_EQ(header(obj)->kind, kind);
+        EXPECT_EQ(tevKindTables[kind], header(obj));
+        TEVObject_tevFree(obj);
+    }
+    EXPECT_EQ(tevKindTables[TEV_KIND_TEVCLASS], header(ArrayClassData[0]));
+    EXPECT_EQ(tevKindTables[TEV_KIND_NONE], nullptr);
+
+    static tevWord heirData[1], heirCData[2];
+    static tevClassDescription heir = {4, "FrameArrayHeir", "Array",   1, 0,       0, 0,
+                                       0, heirData,         heirCData, 0, nullptr, 0, nullptr};
+    ASSERT_NE(tevBuildClass(1, &heir, 1, 0), 0u);
+    kaldo::test::adoptPermanentBlocks();
+    tevWord obj = TEVClass_tevNew(heirData[0]);
+    EXPECT_EQ(header(obj)->kind, uint32_t{TEV_KIND_NONE});
+    for (uint32_t kind = 0; kind < TEV_KIND_LIMIT; ++kind) EXPECT_NE(tevKindTables[kind], header(obj)) << kind;
+    TEVObject_tevFree(obj);
 }
 
 TEST_F(Frame, AClientOverrideIsReachedThroughTheIntroducingEntry) {

@@ -117,7 +117,7 @@
 #include <kaldo/cpp/ostream.hpp>
 
 #undef KALDO_CPP_VIEW
-#undef KALDO_KNOWN_TABLE_ATOMIC
+#undef KALDO_KIND_TABLES_ATOMIC
 #undef KALDO_FOR_EACH
 #undef KALDO_ERASE_COPY_IF
 #undef KALDO_MAKE_FROM_LIST

@@ -17,7 +17,9 @@
  * client's class, a library class whose table is not marked yet. Read the
  * kind relaxed (an atomic load of a word that is written once); a 0 only
  * means "take the call". A reader that finds KALDO_KIND_X may do what X's
- * procedure does, and must call the method for any other kind.
+ * procedure does, and must call the method for any other kind. The marked
+ * table of each kind is also in tevKindTables, which tells X's instances by
+ * their header word alone.
  *
  * Instance data. An instance is its header word, then each class's data
  * from the root down. The data of Array, List and contLink starts one word
@@ -67,6 +69,19 @@ enum {
     KALDO_KIND_ICHARDICTIONARY = 19,
     KALDO_KIND_IINTDICTIONARY = 20
 };
+
+/* The kinds that tevKindTables has room for. */
+#define TEV_KIND_LIMIT 32
+
+/* The method table that carries each kind (null until the class is marked):
+   tevKindTables[KALDO_KIND_ARRAY] is the table of exactly the library's
+   Array. A word goes from null to its table once and then stays (the
+   first copy of a library to mark a kind keeps it), so any value read, a
+   stale null included, answers right: compare an object's header word with
+   it, and take the call when they differ. Declared const because clients
+   only read it: the compiler may then keep it in a register across the
+   calls in a loop. libtev writes it, when the kind is marked. */
+extern TEV_IMPORTED_DATA const tevTableHead *const tevKindTables[TEV_KIND_LIMIT];
 
 /* Bytes from an instance's start to the data of Array, List and contLink
    (and of SortedList's List part). */

@@ -122,6 +122,17 @@ TEST_F(InlinePathsTest, ArraySubclassOverridesAreReachedAtEverySlotAccess) {
     }
 }
 
+// A null Array handle reads and writes as the call answers a null
+// receiver: an empty slot, nothing stored, no fault.
+TEST_F(InlinePathsTest, ANullArrayHandleTakesTheCall) {
+    kaldo::Array<M> none;
+    for (int32_t i : {0, 1, -1}) {
+        EXPECT_FALSE(none[i].get()) << i;
+        none[i] = members[0];
+        EXPECT_FALSE(M(none[i])) << i;
+    }
+}
+
 // A List subclass's doNext and tokenValue, a SortedList subclass's
 // doPrevious: one call per step and per member of a range-for walk.
 TEST_F(InlinePathsTest, ListSubclassOverridesAreReachedAtEveryStep) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <kaldo/layout.h>
 #include <kaldo/tev.h>
 
 namespace {
@@ -115,6 +116,27 @@ TEST_F(FreshLoad, BuildingASubclassFirstBuildsItsChainOnce) {
     EXPECT_EQ(containerNew(2, 1), container);
     EXPECT_EQ(sequenceNew(2, 1), sequence);
     EXPECT_EQ(liveBlocks, before);
+}
+
+// tevKindTables holds a library class's table from its NewClass on: null
+// before (the tests above built neither Array nor Set), then the table of
+// the Array that NewClass made, which building again leaves as it is.
+TEST_F(FreshLoad, AKindIsListedOnceItsClassIsBuilt) {
+    auto *kinds = static_cast<const tevTableHead *const *>(dlsym(tev, "tevKindTables"));
+    auto arrayNew = reinterpret_cast<NewClass>(dlsym(kaldo, "ArrayNewClass"));
+    ASSERT_TRUE(kinds && arrayNew);
+    EXPECT_EQ(kinds[KALDO_KIND_ARRAY], nullptr);
+    tevWord cls = arrayNew(2, 1);
+    ASSERT_NE(cls, 0u);
+    auto *classNew = static_cast<tevWord *>(dlsym(tev, "TEVClassClassData"));
+    auto *objectData = static_cast<tevWord *>(dlsym(tev, "TEVObjectClassData"));
+    tevWord a = reinterpret_cast<tevProc>(classNew[1])(cls, 0, 0, 0);
+    const tevTableHead *table = *reinterpret_cast<const tevTableHead *const *>(a);
+    EXPECT_EQ(kinds[KALDO_KIND_ARRAY], table);
+    EXPECT_EQ(arrayNew(2, 1), cls);
+    EXPECT_EQ(kinds[KALDO_KIND_ARRAY], table);
+    EXPECT_EQ(kinds[KALDO_KIND_SET], nullptr);
+    reinterpret_cast<tevProc>(objectData[3])(a, 0, 0, 0);
 }
 
 }  // namespace
