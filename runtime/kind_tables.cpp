@@ -5,8 +5,6 @@
 // a register across calls. The object itself is here, writable, in a file
 // that does not include layout.h (the two declarations differ only in
 // that const); setKind (tevimpl.h) is its one writer.
-#include <stdint.h>
-
 #include "export.h"
 
 // TEV_KIND_LIMIT (layout.h) words, null until a kind is marked.
