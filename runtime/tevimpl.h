@@ -55,17 +55,16 @@ inline uint32_t kindOf(const MethodTable *t) { return __atomic_load_n(&t->kind, 
 static_assert(TEV_KIND_LIMIT == 32 && KALDO_KIND_IINTDICTIONARY < TEV_KIND_LIMIT,
               "kind_tables.cpp defines the 32 words of tevKindTables");
 // Marks t as the table of exactly the class of that kind (not 0): its kind
-// word, then tevKindTables[kind] if no table holds that kind yet (with two
-// copies of libkaldo loaded, the first to mark a kind keeps it). The array
-// is const to its readers (layout.h); this is its one writer, and the
-// object itself (kind_tables.cpp) is not const.
+// word, then tevKindTables[kind]. One table ever carries a kind: a class
+// is built once per name, and only the module whose ClassData it fills
+// marks it (frame.h, markedKind), so threads racing to mark it store the
+// same word. The array is const to its readers (layout.h); this is its one
+// writer, and the object itself (kind_tables.cpp) is not const.
 inline void setKind(MethodTable *t, uint32_t kind) {
     __atomic_store_n(&t->kind, kind, __ATOMIC_RELAXED);
     if (kind == TEV_KIND_NONE || kind >= TEV_KIND_LIMIT) return;
-    auto *word = const_cast<const tevTableHead **>(&tevKindTables[kind]);
-    const tevTableHead *none = nullptr;
-    __atomic_compare_exchange_n(word, &none, reinterpret_cast<const tevTableHead *>(t), false, __ATOMIC_RELAXED,
-                                __ATOMIC_RELAXED);
+    __atomic_store_n(const_cast<const tevTableHead **>(&tevKindTables[kind]), reinterpret_cast<const tevTableHead *>(t),
+                     __ATOMIC_RELAXED);
 }
 
 // What the runtime keeps of one introduced slot (copied from the class

@@ -75,12 +75,12 @@ enum {
 
 /* The method table that carries each kind (null until the class is marked):
    tevKindTables[KALDO_KIND_ARRAY] is the table of exactly the library's
-   Array. A word goes from null to its table once and then stays (the
-   first copy of a library to mark a kind keeps it), so any value read, a
-   stale null included, answers right: compare an object's header word with
-   it, and take the call when they differ. Declared const because clients
-   only read it: the compiler may then keep it in a register across the
-   calls in a loop. libtev writes it, when the kind is marked. */
+   Array. A word goes from null to its table once and then stays (one
+   table ever carries a kind), so any value read, a stale null included,
+   answers right: compare an object's header word with it, and take the
+   call when they differ. Declared const because clients only read it:
+   the compiler may then keep it in a register across the calls in a
+   loop. libtev writes it, when the kind is marked. */
 extern TEV_IMPORTED_DATA const tevTableHead *const tevKindTables[TEV_KIND_LIMIT];
 
 /* Bytes from an instance's start to the data of Array, List and contLink

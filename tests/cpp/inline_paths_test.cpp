@@ -123,14 +123,18 @@ TEST_F(InlinePathsTest, ArraySubclassOverridesAreReachedAtEverySlotAccess) {
 }
 
 // A null Array handle reads and writes as the call answers a null
-// receiver: an empty slot, nothing stored, no fault.
+// receiver: an empty slot, nothing stored, no fault. Both a handle the
+// compiler knows is null and one it cannot know (read through a volatile
+// word), which takes the stand-in header.
+volatile kaldo::Word nullWord = 0;
 TEST_F(InlinePathsTest, ANullArrayHandleTakesTheCall) {
-    kaldo::Array<M> none;
-    for (int32_t i : {0, 1, -1}) {
-        EXPECT_FALSE(none[i].get()) << i;
-        none[i] = members[0];
-        EXPECT_FALSE(M(none[i])) << i;
-    }
+    kaldo::Array<M> known, unknown(nullWord);
+    for (kaldo::Array<M> *none : {&known, &unknown})
+        for (int32_t i : {0, 1, -1}) {
+            EXPECT_FALSE((*none)[i].get()) << i;
+            (*none)[i] = members[0];
+            EXPECT_FALSE(M((*none)[i])) << i;
+        }
 }
 
 // A List subclass's doNext and tokenValue, a SortedList subclass's
