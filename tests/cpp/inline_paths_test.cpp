@@ -137,6 +137,29 @@ TEST_F(InlinePathsTest, ANullArrayHandleTakesTheCall) {
         }
 }
 
+// The inline path may keep an Array's slot count from an earlier read (out
+// of a loop, say); a count kept from before the Array grew must send the
+// new slots through the call, never drop them. Grown in the loop that
+// writes, as a vector grows: through the handle (grow, resize), and behind
+// a second handle's back (the C call on its word).
+TEST_F(InlinePathsTest, SlotsAnArrayGrewToAreWrittenAndRead) {
+    auto a = kaldo::Array<M>::make(1);
+    kaldo::Array<M> other(a.get());
+    int32_t n = 1;
+    for (int32_t i = 0; i < 8; ++i) {
+        if (i == n) { ASSERT_EQ(Array_seqRealloc(a.get(), n *= 2), 0); }
+        other[i] = members[static_cast<size_t>(i)];
+        EXPECT_EQ(M(other[i]), members[static_cast<size_t>(i)]) << i;
+    }
+    EXPECT_EQ(values(a), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    for (int32_t i = 8; i < 20; ++i) {
+        if (i >= a.size()) { ASSERT_TRUE(a.resize(i + 1)); }
+        a[i] = members[static_cast<size_t>(i % 8)];
+        EXPECT_EQ(Sequence_seqAt(a.get(), i), members[static_cast<size_t>(i % 8)].get()) << i;
+    }
+    for (int32_t i = 0; i < 20; ++i) a[i] = M();
+}
+
 // A List subclass's doNext and tokenValue, a SortedList subclass's
 // doPrevious: one call per step and per member of a range-for walk.
 TEST_F(InlinePathsTest, ListSubclassOverridesAreReachedAtEveryStep) {

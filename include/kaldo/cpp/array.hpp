@@ -117,8 +117,8 @@ public:
     /** The member in the slot (seqAt; null when empty or outside). */
     operator M() const {
         if (p_) return M(*p_);
-        if (detail::inSlots(a_, i_)) return M(detail::arrayData(a_)->slots[i_]);
-        return M(detail::orNull(Sequence_seqAt(a_, i_)));
+        if (detail::isArray(a_) && detail::inSlots(a_, i_)) return M(detail::arrayData(a_)->slots[i_]);
+        return M(detail::seqAtCall(a_, i_));
     }
     /** The member in the slot. */
     M get() const { return *this; }
@@ -127,8 +127,8 @@ public:
     /** Stores m in the slot (seqPut): nothing is released or taken over. */
     const Slot &operator=(Filed<M> m) const {
         if (p_) *p_ = m.get();
-        else if (detail::inSlots(a_, i_)) detail::arrayData(a_)->slots[i_] = m.get();
-        else Array_seqPut(a_, m.get(), i_);
+        else if (detail::isArray(a_) && detail::inSlots(a_, i_)) detail::arrayData(a_)->slots[i_] = m.get();
+        else detail::seqPutCall(a_, m.get(), i_);
         return *this;
     }
     /** Stores the member of another slot here. */
@@ -359,9 +359,19 @@ public:
         return ++pos;
     }
     using Container<M>::erase;
-    void eraseAll() { Sequence_seqClear(this->w_); }                       ///< seqClear: releases every member
-    bool allocate(int32_t n) { return Array_seqAlloc(this->w_, n) == 0; }  ///< seqAlloc
-    bool grow(int32_t n) { return Array_seqRealloc(this->w_, n) == 0; }    ///< seqRealloc
+    void eraseAll() { Sequence_seqClear(this->w_); }  ///< seqClear: releases every member
+    /** seqAlloc: n empty slots for an Array without any. */
+    bool allocate(int32_t n) {
+        bool done = Array_seqAlloc(this->w_, n) == 0;
+        detail::slotsChanged(this->w_);
+        return done;
+    }
+    /** seqRealloc: n slots, the new ones empty, for an Array with fewer. */
+    bool grow(int32_t n) {
+        bool done = Array_seqRealloc(this->w_, n) == 0;
+        detail::slotsChanged(this->w_);
+        return done;
+    }
     /** n slots, whether or not the Array has any yet: the slots it has
         keep their members, the new ones are empty (seqAlloc without slots,
         else seqRealloc). An Array never shrinks: n below size() is

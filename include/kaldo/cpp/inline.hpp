@@ -85,6 +85,14 @@ inline const tevTableHead *tableOf(Word obj) noexcept { return *reinterpret_cast
 #define KALDO_KIND_TABLES_ATOMIC 1
 #endif
 #endif
+// A sanitizer build: reads it must see are written as plain loads.
+#if defined(KALDO_KIND_TABLES_ATOMIC) || defined(__SANITIZE_ADDRESS__)
+#define KALDO_INLINE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define KALDO_INLINE_SANITIZED 1
+#endif
+#endif
 inline const tevTableHead *kindTable(uint32_t kind) noexcept {
 #if defined(KALDO_KIND_TABLES_ATOMIC) && KALDO_INLINE_PATHS
     return __atomic_load_n(&tevKindTables[kind], __ATOMIC_RELAXED);
@@ -109,35 +117,96 @@ inline const kaldoArrayData *arrayData(Word a) noexcept { return dataOf<kaldoArr
 // What isArray reads in place of a null handle: a header word that points
 // at a table no object has. Choosing between the two is a select that the
 // compiler hoists out of a loop; a test of the handle in the loop keeps it
-// from hoisting kindTable() (measured: 20 % of a write loop). The empty
-// asm hides what the select chose, or GCC folds the read of nullHeader
-// and makes the test again.
+// from hoisting the reads after it (measured: 20 % of a write loop).
 inline const tevTableHead noTable{};
 inline const tevTableHead *const nullHeader = &noTable;
+
+// A word read as a value of its address alone: the compiler may keep it
+// across calls and out of a loop, as it may not keep a load. Used for the
+// two words of an Array that a call cannot make wrong for the inline path:
+//  - its header, which never changes while the object lives (its class is
+//    fixed at its making);
+//  - its slot count, which only grows while it lives (seqAlloc from none,
+//    seqRealloc to more; refused below): a count kept from an earlier read
+//    sends an index the Array has since grown to through the call, which
+//    answers right. The slot vector, which moves when the Array grows, is
+//    a plain load at each use.
+// A handle used after its object's release is a fault already, and the
+// checked build, which stops that, takes no inline path. Where no such
+// read is written below, and under a sanitizer (which must see the read),
+// it is the plain load.
+#if KALDO_INLINE_PATHS && !defined(KALDO_INLINE_SANITIZED)
+#if defined(__x86_64__) && __SIZEOF_POINTER__ == 8
+#define KALDO_FIXED_READ(w, p) __asm__("{movq (%1), %0|mov %0, QWORD PTR [%1]}" : "=r"(w) : "r"(p))
+#elif defined(__i386__)
+#define KALDO_FIXED_READ(w, p) __asm__("{movl (%1), %0|mov %0, DWORD PTR [%1]}" : "=r"(w) : "r"(p))
+#elif defined(__aarch64__) && __SIZEOF_POINTER__ == 8
+#define KALDO_FIXED_READ(w, p) __asm__("ldr %0, [%1]" : "=r"(w) : "r"(p))
+#elif defined(__arm__)
+#define KALDO_FIXED_READ(w, p) __asm__("ldr %0, [%1]" : "=r"(w) : "r"(p))
+#elif defined(__s390x__)
+#define KALDO_FIXED_READ(w, p) __asm__("lg %0,0(%1)" : "=d"(w) : "a"(p))
+#endif
+#endif
+inline Word fixedWord(const Word *p) noexcept {
+#if defined(KALDO_FIXED_READ)
+    Word w;
+    KALDO_FIXED_READ(w, p);
+    return w;
+#else
+    return *p;
+#endif
+}
+#undef KALDO_FIXED_READ
+
 // a is an Array of exactly the library's class (false for 0).
 inline bool isArray(Word a) noexcept {
 #if KALDO_INLINE_PATHS
     if (__builtin_constant_p(a) && !a) return false;  // a handle known null: no read for the compiler to doubt
     Word object = a ? a : reinterpret_cast<Word>(&nullHeader);
-    __asm__("" : "+r"(object));
-    return KALDO_INLINE_EXPECTED(tableOf(object) == kindTable(KALDO_KIND_ARRAY));
+    Word header = fixedWord(reinterpret_cast<const Word *>(object));
+    return KALDO_INLINE_EXPECTED(header == reinterpret_cast<Word>(kindTable(KALDO_KIND_ARRAY)));
 #else
     (void)a;
     return false;
 #endif
 }
 // The number of slots of an Array of exactly the library's class, as
-// seqAt compares an index with it.
+// seqAt compares an index with it; at most the count now (see fixedWord).
 inline uint32_t slotCount(Word a) noexcept {
-    return static_cast<uint32_t>(static_cast<int32_t>(arrayData(a)->slotCount));
+    return static_cast<uint32_t>(static_cast<int32_t>(fixedWord(&arrayData(a)->slotCount)));
 }
-// seqAt and seqPut of a would read or write slot index of its vector
-// (arrayData(a)->slots[index]); false when the calls must answer (another
-// class, an index outside). The caller reaches the slot itself: a pointer
-// handed out here would be tested again at each access.
+// seqAt and seqPut of the Array a (of exactly the library's class) would
+// read or write slot index of its vector (arrayData(a)->slots[index]);
+// false when the calls must answer (an index outside, or one the count
+// read has not seen yet).
 inline bool inSlots(Word a, int32_t index) noexcept {
-    return isArray(a) && KALDO_INLINE_EXPECTED(static_cast<uint32_t>(index) < slotCount(a));
+    return KALDO_INLINE_EXPECTED(static_cast<uint32_t>(index) < slotCount(a));
 }
+// An Array's slots may have grown (allocate, grow, resize): the handle word
+// w is made a new value for the compiler, so no slot count read before is
+// kept for it.
+inline void slotsChanged(Word &w) noexcept {
+#if KALDO_INLINE_PATHS
+    __asm__("" : "+r"(w));
+#else
+    (void)w;
+#endif
+}
+
+// The calls a slot's inline path falls back on, out of line and cold: a
+// loop around the inline path then stays one straight run, whose speed
+// does not hang on where the compiler put the call.
+#if KALDO_INLINE_PATHS
+#define KALDO_COLD_CALL __attribute__((cold, noinline))
+#else
+#define KALDO_COLD_CALL
+#endif
+// seqAt of a (through its entry): the member, or 0 for none.
+KALDO_COLD_CALL inline Word seqAtCall(Word a, int32_t index) { return orNull(Sequence_seqAt(a, index)); }
+// seqPut of a (through its entry); its answer is not the caller's.
+KALDO_COLD_CALL inline void seqPutCall(Word a, Word obj, int32_t index) { (void)Array_seqPut(a, obj, index); }
+#undef KALDO_COLD_CALL
 
 // ---- List and SortedList walks -------------------------------------------
 
