@@ -9,7 +9,8 @@
  * them checks its structures against this file when it is compiled).
  *
  * Method tables. The header word of every object points at its class's
- * method table, which starts with tevTableHead. Its kind says which of the
+ * method table, which starts with tevTableHead, and does not change while
+ * the object lives (a reader may keep it across calls). Its kind says which of the
  * library's own classes the table is exactly: KALDO_KIND_X for an
  * instance of X itself, whose table holds every one of X's own procedures,
  * once X's NewClass has run; TEV_KIND_TEVCLASS for a class object; 0 for
@@ -91,7 +92,10 @@ extern TEV_IMPORTED_DATA const tevTableHead *const tevKindTables[TEV_KIND_LIMIT]
 
 /* Array: its vector of slots (null exactly when it has none) and their
    number, a long kept sign-extended in its word. Slot i is slots[i], a
-   member or 0; its token is its address. */
+   member or 0; its token is its address. While the Array lives its count
+   only grows (seqAlloc from none, seqRealloc to more; fewer is refused),
+   and the vector may move each time it does: a reader may keep a count it
+   read, never the vector, across a call that may grow the Array. */
 typedef struct kaldoArrayData {
     tevWord *slots;
     tevWord slotCount;
