@@ -327,7 +327,11 @@ public:
 
     /** The number of slots (size). */
     int32_t size() const { return kupContainer_size(this->w_); }
-    /** Slot index (see Slot). */
+    /** Slot index (see Slot). On an Array of exactly the library's class
+        a read or write is inline: two compares (of its header and slot
+        count, which a loop keeps after its first slot) and a load of the
+        slot vector; any other Array, and an index the count kept does not
+        cover, takes the call. */
     Slot<M> operator[](int32_t index) const noexcept { return {this->w_, index}; }
     /** Slot 0. */
     SlotIterator<M> begin() const noexcept { return {this->w_, 0}; }
