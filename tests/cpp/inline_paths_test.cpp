@@ -135,6 +135,16 @@ TEST_F(InlinePathsTest, ANullArrayHandleTakesTheCall) {
             (*none)[i] = members[0];
             EXPECT_FALSE(M((*none)[i])) << i;
         }
+    // In a loop the compiler keeps what a[i] reads out of it, and may read
+    // it before the test it stood behind: nothing may be read through the
+    // null handle there either.
+    kaldo::Array<M> looped(nullWord);
+    int found = 0;
+    for (int32_t i = 0; i < 64; ++i) {
+        looped[i] = members[static_cast<size_t>(i % 8)];
+        found += M(looped[i]) ? 1 : 0;
+    }
+    EXPECT_EQ(found, 0);
 }
 
 // The inline path may keep an Array's slot count from an earlier read (out

@@ -117,7 +117,7 @@ public:
     /** The member in the slot (seqAt; null when empty or outside). */
     operator M() const {
         if (p_) return M(*p_);
-        if (detail::isArray(a_) && detail::inSlots(a_, i_)) return M(detail::arrayData(a_)->slots[i_]);
+        if (detail::inSlots(a_, i_)) return M(detail::arrayData(a_)->slots[i_]);
         return M(detail::seqAtCall(a_, i_));
     }
     /** The member in the slot. */
@@ -127,7 +127,7 @@ public:
     /** Stores m in the slot (seqPut): nothing is released or taken over. */
     const Slot &operator=(Filed<M> m) const {
         if (p_) *p_ = m.get();
-        else if (detail::isArray(a_) && detail::inSlots(a_, i_)) detail::arrayData(a_)->slots[i_] = m.get();
+        else if (detail::inSlots(a_, i_)) detail::arrayData(a_)->slots[i_] = m.get();
         else detail::seqPutCall(a_, m.get(), i_);
         return *this;
     }

@@ -114,16 +114,14 @@ template <class D> const D *dataOf(Word obj, size_t offset) noexcept {
 
 // The data of a (an Array of exactly the library's class).
 inline const kaldoArrayData *arrayData(Word a) noexcept { return dataOf<kaldoArrayData>(a, KALDO_ARRAY_DATA_OFFSET); }
-// What isArray reads in place of a null handle: a header word that points
-// at a table no object has. Choosing between the two is a select that the
-// compiler hoists out of a loop; a test of the handle in the loop keeps it
-// from hoisting the reads after it (measured: 20 % of a write loop).
-inline const tevTableHead noTable{};
-inline const tevTableHead *const nullHeader = &noTable;
-
-// A word read as a value of its address alone: the compiler may keep it
-// across calls and out of a loop, as it may not keep a load. Used for the
-// two words of an Array that a call cannot make wrong for the inline path:
+// A word of the object a, read as a value of a and the word's address
+// alone: the compiler may keep it across calls and out of a loop, as it
+// may not keep a load, and may make the read before the test it stood
+// behind (it takes such a read for one that cannot fault). So the read
+// itself answers 1, a word no table's address is, for a null a, and an
+// Array handle, whose words these are, holds an Array (the library's or a
+// subclass's, three words at least) or null. Used for the two words of an
+// Array that a call cannot make wrong for the inline path:
 //  - its header, which never changes while the object lives (its class is
 //    fixed at its making);
 //  - its slot count, which only grows while it lives (seqAlloc from none,
@@ -134,54 +132,64 @@ inline const tevTableHead *const nullHeader = &noTable;
 // A handle used after its object's release is a fault already, and the
 // checked build, which stops that, takes no inline path. Where no such
 // read is written below, and under a sanitizer (which must see the read),
-// it is the plain load.
+// it is a plain load behind the test.
 #if KALDO_INLINE_PATHS && !defined(KALDO_INLINE_SANITIZED)
 #if defined(__x86_64__) && __SIZEOF_POINTER__ == 8
-#define KALDO_FIXED_READ(w, p) __asm__("{movq (%1), %0|mov %0, QWORD PTR [%1]}" : "=r"(w) : "r"(p))
+#define KALDO_FIXED_READ(w, a, p)                                                                                   \
+    __asm__("{movl $1, %k0|mov %k0, 1}\n\t{testq %1, %1|test %1, %1}\n\tjz 1f\n\t{movq (%2), %0|mov %0, QWORD PTR " \
+            "[%2]}\n1:"                                                                                             \
+            : "=&r"(w)                                                                                              \
+            : "r"(a), "r"(p)                                                                                        \
+            : "cc")
 #elif defined(__i386__)
-#define KALDO_FIXED_READ(w, p) __asm__("{movl (%1), %0|mov %0, DWORD PTR [%1]}" : "=r"(w) : "r"(p))
+#define KALDO_FIXED_READ(w, a, p)                                                                                      \
+    __asm__(                                                                                                           \
+        "{movl $1, %0|mov %0, 1}\n\t{testl %1, %1|test %1, %1}\n\tjz 1f\n\t{movl (%2), %0|mov %0, DWORD PTR [%2]}\n1:" \
+        : "=&r"(w)                                                                                                     \
+        : "r"(a), "r"(p)                                                                                               \
+        : "cc")
 #elif defined(__aarch64__) && __SIZEOF_POINTER__ == 8
-#define KALDO_FIXED_READ(w, p) __asm__("ldr %0, [%1]" : "=r"(w) : "r"(p))
+#define KALDO_FIXED_READ(w, a, p) __asm__("mov %0, #1\n\tcbz %1, 1f\n\tldr %0, [%2]\n1:" : "=&r"(w) : "r"(a), "r"(p))
 #elif defined(__arm__)
-#define KALDO_FIXED_READ(w, p) __asm__("ldr %0, [%1]" : "=r"(w) : "r"(p))
+#define KALDO_FIXED_READ(w, a, p) \
+    __asm__("mov %0, #1\n\tcmp %1, #0\n\tbeq 1f\n\tldr %0, [%2]\n1:" : "=&r"(w) : "r"(a), "r"(p) : "cc")
 #elif defined(__s390x__)
-#define KALDO_FIXED_READ(w, p) __asm__("lg %0,0(%1)" : "=d"(w) : "a"(p))
+#define KALDO_FIXED_READ(w, a, p) \
+    __asm__("lghi %0,1\n\tcghi %1,0\n\tje 1f\n\tlg %0,0(%2)\n1:" : "=&d"(w) : "d"(a), "a"(p) : "cc")
 #endif
 #endif
-inline Word fixedWord(const Word *p) noexcept {
+inline Word fixedWord(Word a, const Word *p) noexcept {
 #if defined(KALDO_FIXED_READ)
     Word w;
-    KALDO_FIXED_READ(w, p);
+    KALDO_FIXED_READ(w, a, p);
     return w;
 #else
-    return *p;
+    return a ? *p : 1;
 #endif
 }
 #undef KALDO_FIXED_READ
 
 // a is an Array of exactly the library's class (false for 0).
 inline bool isArray(Word a) noexcept {
-#if KALDO_INLINE_PATHS
-    if (__builtin_constant_p(a) && !a) return false;  // a handle known null: no read for the compiler to doubt
-    Word object = a ? a : reinterpret_cast<Word>(&nullHeader);
-    Word header = fixedWord(reinterpret_cast<const Word *>(object));
+    if (!inlinePaths) return false;
+    Word header = fixedWord(a, reinterpret_cast<const Word *>(a));
     return KALDO_INLINE_EXPECTED(header == reinterpret_cast<Word>(kindTable(KALDO_KIND_ARRAY)));
-#else
-    (void)a;
-    return false;
-#endif
 }
-// The number of slots of an Array of exactly the library's class, as
-// seqAt compares an index with it; at most the count now (see fixedWord).
+// The number of slots of an Array of exactly the library's class, as seqAt
+// compares an index with it (at most the count now: see fixedWord).
 inline uint32_t slotCount(Word a) noexcept {
-    return static_cast<uint32_t>(static_cast<int32_t>(fixedWord(&arrayData(a)->slotCount)));
+    auto count = reinterpret_cast<const Word *>(a + KALDO_ARRAY_DATA_OFFSET + offsetof(kaldoArrayData, slotCount));
+    return static_cast<uint32_t>(static_cast<int32_t>(fixedWord(a, count)));
 }
-// seqAt and seqPut of the Array a (of exactly the library's class) would
-// read or write slot index of its vector (arrayData(a)->slots[index]);
-// false when the calls must answer (an index outside, or one the count
-// read has not seen yet).
+// seqAt and seqPut of a would read or write slot index of its vector
+// (arrayData(a)->slots[index]), a being an Array of exactly the library's
+// class; false when the calls must answer (another class, an index
+// outside, or one the count read has not seen yet).
 inline bool inSlots(Word a, int32_t index) noexcept {
-    return KALDO_INLINE_EXPECTED(static_cast<uint32_t>(index) < slotCount(a));
+    // One test of both: each word is kept in a register in a loop, and a
+    // loop with one way out to the call stays one straight run.
+    int exact = isArray(a), inside = static_cast<uint32_t>(index) < slotCount(a);
+    return KALDO_INLINE_EXPECTED(exact & inside);
 }
 // An Array's slots may have grown (allocate, grow, resize): the handle word
 // w is made a new value for the compiler, so no slot count read before is
