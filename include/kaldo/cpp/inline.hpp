@@ -114,78 +114,106 @@ template <class D> const D *dataOf(Word obj, size_t offset) noexcept {
 
 // The data of a (an Array of exactly the library's class).
 inline const kaldoArrayData *arrayData(Word a) noexcept { return dataOf<kaldoArrayData>(a, KALDO_ARRAY_DATA_OFFSET); }
-// A word of the object a, read as a value of a and the word's address
-// alone: the compiler may keep it across calls and out of a loop, as it
-// may not keep a load, and may make the read before the test it stood
-// behind (it takes such a read for one that cannot fault). So the read
-// itself answers 1, a word no table's address is, for a null a, and an
-// Array handle, whose words these are, holds an Array (the library's or a
-// subclass's, three words at least) or null. Used for the two words of an
-// Array that a call cannot make wrong for the inline path:
-//  - its header, which never changes while the object lives (its class is
-//    fixed at its making);
-//  - its slot count, which only grows while it lives (seqAlloc from none,
+// An Array-shaped record that no object is: a header that points at a
+// table no object has, no slots, a count of 0. Read in place of a null
+// Array handle's words.
+inline const tevTableHead noTable{};
+struct StandIn {
+    const tevTableHead *header;
+    kaldoArrayData data;
+};
+inline const StandIn standIn{&noTable, {nullptr, 0}};
+static_assert(offsetof(StandIn, data) == KALDO_ARRAY_DATA_OFFSET, "the stand-in is Array-shaped");
+
+// The words of an Array that a call cannot make wrong for the inline path
+// are read as values of the handle alone: the compiler may keep them
+// across calls and out of a loop, as it may not keep loads.
+//  - Its header never changes while the object lives (its class is fixed
+//    at its making).
+//  - Its slot count only grows while it lives (seqAlloc from none,
 //    seqRealloc to more; refused below): a count kept from an earlier read
 //    sends an index the Array has since grown to through the call, which
 //    answers right. The slot vector, which moves when the Array grows, is
 //    a plain load at each use.
-// A handle used after its object's release is a fault already, and the
-// checked build, which stops that, takes no inline path. Where no such
-// read is written below, and under a sanitizer (which must see the read),
-// it is a plain load behind the test.
+// The compiler takes such a read for one that cannot fault and may make it
+// before the test it stood behind. So the reads are of wordsOf(a): a
+// itself, which an Array handle holds (an Array, the library's or a
+// subclass's, three words at least), or the stand-in for a null handle,
+// chosen where the compiler cannot split the choice into two ways. A handle
+// used after its object's release is a fault already, and the checked
+// build, which stops that, takes no inline path. Where no such read is
+// written below, and under a sanitizer (which must see the reads), they
+// are plain loads of the same words.
 #if KALDO_INLINE_PATHS && !defined(KALDO_INLINE_SANITIZED)
 #if defined(__x86_64__) && __SIZEOF_POINTER__ == 8
-#define KALDO_FIXED_READ(w, a, p)                                                                                   \
-    __asm__("{movl $1, %k0|mov %k0, 1}\n\t{testq %1, %1|test %1, %1}\n\tjz 1f\n\t{movq (%2), %0|mov %0, QWORD PTR " \
-            "[%2]}\n1:"                                                                                             \
-            : "=&r"(w)                                                                                              \
-            : "r"(a), "r"(p)                                                                                        \
+#define KALDO_WORDS_OF(w, a, none)                                                 \
+    __asm__("{testq %1, %1|test %1, %1}\n\tjnz 1f\n\t{movq %2, %0|mov %0, %2}\n1:" \
+            : "=r"(w)                                                              \
+            : "r"(a), "r"(none), "0"(a)                                            \
             : "cc")
+#define KALDO_FIXED_READ(w, p) __asm__("{movq (%1), %0|mov %0, QWORD PTR [%1]}" : "=r"(w) : "r"(p))
 #elif defined(__i386__)
-#define KALDO_FIXED_READ(w, a, p)                                                                                      \
-    __asm__(                                                                                                           \
-        "{movl $1, %0|mov %0, 1}\n\t{testl %1, %1|test %1, %1}\n\tjz 1f\n\t{movl (%2), %0|mov %0, DWORD PTR [%2]}\n1:" \
-        : "=&r"(w)                                                                                                     \
-        : "r"(a), "r"(p)                                                                                               \
-        : "cc")
+#define KALDO_WORDS_OF(w, a, none)                                                 \
+    __asm__("{testl %1, %1|test %1, %1}\n\tjnz 1f\n\t{movl %2, %0|mov %0, %2}\n1:" \
+            : "=r"(w)                                                              \
+            : "r"(a), "r"(none), "0"(a)                                            \
+            : "cc")
+#define KALDO_FIXED_READ(w, p) __asm__("{movl (%1), %0|mov %0, DWORD PTR [%1]}" : "=r"(w) : "r"(p))
 #elif defined(__aarch64__) && __SIZEOF_POINTER__ == 8
-#define KALDO_FIXED_READ(w, a, p) __asm__("mov %0, #1\n\tcbz %1, 1f\n\tldr %0, [%2]\n1:" : "=&r"(w) : "r"(a), "r"(p))
+#define KALDO_WORDS_OF(w, a, none) __asm__("cmp %1, #0\n\tcsel %0, %2, %1, eq" : "=r"(w) : "r"(a), "r"(none) : "cc")
+#define KALDO_FIXED_READ(w, p) __asm__("ldr %0, [%1]" : "=r"(w) : "r"(p))
 #elif defined(__arm__)
-#define KALDO_FIXED_READ(w, a, p) \
-    __asm__("mov %0, #1\n\tcmp %1, #0\n\tbeq 1f\n\tldr %0, [%2]\n1:" : "=&r"(w) : "r"(a), "r"(p) : "cc")
+#define KALDO_WORDS_OF(w, a, none) \
+    __asm__("cmp %1, #0\n\tbne 1f\n\tmov %0, %2\n1:" : "=r"(w) : "r"(a), "r"(none), "0"(a) : "cc")
+#define KALDO_FIXED_READ(w, p) __asm__("ldr %0, [%1]" : "=r"(w) : "r"(p))
 #elif defined(__s390x__)
-#define KALDO_FIXED_READ(w, a, p) \
-    __asm__("lghi %0,1\n\tcghi %1,0\n\tje 1f\n\tlg %0,0(%2)\n1:" : "=&d"(w) : "d"(a), "a"(p) : "cc")
+#define KALDO_WORDS_OF(w, a, none) \
+    __asm__("cghi %1,0\n\tjne 1f\n\tlgr %0,%2\n1:" : "=d"(w) : "d"(a), "d"(none), "0"(a) : "cc")
+#define KALDO_FIXED_READ(w, p) __asm__("lg %0,0(%1)" : "=d"(w) : "a"(p))
 #endif
 #endif
-inline Word fixedWord(Word a, const Word *p) noexcept {
-#if defined(KALDO_FIXED_READ)
+// a, or the stand-in's address for a null a.
+inline Word wordsOf(Word a) noexcept {
+    auto none = reinterpret_cast<Word>(&standIn);
+#if defined(KALDO_WORDS_OF)
     Word w;
-    KALDO_FIXED_READ(w, a, p);
+    KALDO_WORDS_OF(w, a, none);
     return w;
 #else
-    return a ? *p : 1;
+    return a ? a : none;
 #endif
 }
+// The word at p, one of wordsOf(a)'s.
+inline Word fixedWord(Word p) noexcept {
+#if defined(KALDO_FIXED_READ)
+    Word w;
+    KALDO_FIXED_READ(w, p);
+    return w;
+#else
+    return *reinterpret_cast<const Word *>(p);
+#endif
+}
+#undef KALDO_WORDS_OF
 #undef KALDO_FIXED_READ
 
+// The header word of a (of the stand-in for a null a).
+inline Word headerOf(Word a) noexcept { return fixedWord(wordsOf(a)); }
+// The slot count of an Array a (0 for a null a), as seqAt compares an
+// index with it (at most the count now: see above).
+inline uint32_t slotCount(Word a) noexcept {
+    Word count = fixedWord(wordsOf(a) + KALDO_ARRAY_DATA_OFFSET + offsetof(kaldoArrayData, slotCount));
+    return static_cast<uint32_t>(static_cast<int32_t>(count));
+}
 // a is an Array of exactly the library's class (false for 0).
 inline bool isArray(Word a) noexcept {
-    if (!inlinePaths) return false;
-    Word header = fixedWord(a, reinterpret_cast<const Word *>(a));
-    return KALDO_INLINE_EXPECTED(header == reinterpret_cast<Word>(kindTable(KALDO_KIND_ARRAY)));
-}
-// The number of slots of an Array of exactly the library's class, as seqAt
-// compares an index with it (at most the count now: see fixedWord).
-inline uint32_t slotCount(Word a) noexcept {
-    auto count = reinterpret_cast<const Word *>(a + KALDO_ARRAY_DATA_OFFSET + offsetof(kaldoArrayData, slotCount));
-    return static_cast<uint32_t>(static_cast<int32_t>(fixedWord(a, count)));
+    return inlinePaths && KALDO_INLINE_EXPECTED(headerOf(a) == reinterpret_cast<Word>(kindTable(KALDO_KIND_ARRAY)));
 }
 // seqAt and seqPut of a would read or write slot index of its vector
 // (arrayData(a)->slots[index]), a being an Array of exactly the library's
 // class; false when the calls must answer (another class, an index
 // outside, or one the count read has not seen yet).
 inline bool inSlots(Word a, int32_t index) noexcept {
+    if (!inlinePaths) return false;
     // One test of both: each word is kept in a register in a loop, and a
     // loop with one way out to the call stays one straight run.
     int exact = isArray(a), inside = static_cast<uint32_t>(index) < slotCount(a);
