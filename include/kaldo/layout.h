@@ -10,17 +10,17 @@
  *
  * Method tables. The header word of every object points at its class's
  * method table, which starts with tevTableHead, and does not change while
- * the object lives (a reader may keep it across calls). Its kind says which of the
- * library's own classes the table is exactly: KALDO_KIND_X for an
- * instance of X itself, whose table holds every one of X's own procedures,
- * once X's NewClass has run; TEV_KIND_TEVCLASS for a class object; 0 for
- * every other table: a subclass (a client's override may be in it), a
- * client's class, a library class whose table is not marked yet. Read the
- * kind relaxed (an atomic load of a word that is written once); a 0 only
- * means "take the call". A reader that finds KALDO_KIND_X may do what X's
- * procedure does, and must call the method for any other kind. The marked
- * table of each kind is also in tevKindTables, which tells X's instances by
- * their header word alone.
+ * the object lives (a reader may keep it across calls). Its kind says
+ * which of the library's own classes the table is exactly: KALDO_KIND_X
+ * for an instance of X itself, whose table holds every one of X's own
+ * procedures, once X's NewClass has run; TEV_KIND_TEVCLASS for a class
+ * object; 0 for every other table: a subclass (a client's override may be
+ * in it), a client's class, a library class whose table is not marked
+ * yet. Read the kind relaxed (an atomic load of a word that is written
+ * once); a 0 only means "take the call". A reader that finds KALDO_KIND_X
+ * may do what X's procedure does, and must call the method for any other
+ * kind. The marked table of each kind is also in tevKindTables, which
+ * tells X's instances by their header word alone.
  *
  * Instance data. An instance is its header word, then each class's data
  * from the root down. The data of Array, List and contLink starts one word
