@@ -267,6 +267,13 @@ inline const tev::MethodTable *tableIfExactly(tevWord obj, uint32_t kind) {
     return isExactly(obj, kind) ? tev::tableOf(obj) : nullptr;
 }
 
+// The table marked with kind (layout.h, tevKindTables), else null: the
+// table of every instance of exactly that class, read without an object.
+inline const tev::MethodTable *markedTable(uint32_t kind) {
+    if constexpr (!fastPaths) return nullptr;
+    return reinterpret_cast<const tev::MethodTable *>(__atomic_load_n(&tevKindTables[kind], __ATOMIC_RELAXED));
+}
+
 // Cls's NewClass marks the table of the class it built with its kind,
 // once; until then its instances take the general paths.
 inline tevWord markedKind(tevWord cls, const tevWord *classData, uint32_t kind) {

@@ -34,21 +34,23 @@ inline bool hasTable(const DictData *d) { return d->a != 0 && d->hashTableSize >
 enum class Met { Found, Absent, Other };
 
 // Searches by value from the word *link; when Found, link is the word that
-// holds the entry found (the bucket or the previous entry's next).
+// holds the entry found (the bucket or the previous entry's next). Every
+// entry and key is told by its header alone, against the marked tables of
+// dictObject and of v's key class (null until marked, which no header
+// holds); those loads do not wait for the chain's, so a search is the
+// chain's misses and few instructions more.
 template <class Value> [[gnu::always_inline]] inline Met searchPlain(tevWord *&link, const Value &v) {
     if constexpr (!fastPaths) return Met::Other;
-    tevWord e = *link;
-    if (!e) return Met::Absent;
-    // The tables of the first entry and its key when they are the library's
-    // own, else null, which no object's header holds: every entry and key
-    // is then isExactly by its header alone.
-    const tev::MethodTable *entries = tableIfExactly(e, classKind("dictObject"));
-    const tev::MethodTable *keys = entries ? Value::tableIf(KALDO_DATA(dictObject, EntryData, e)->key) : nullptr;
-    for (; e; e = *link) {
+    const tev::MethodTable *entries = markedTable(classKind("dictObject"));
+    const tev::MethodTable *keys = Value::knownTable();
+    for (tevWord e = *link; e; e = *link) {
         if (tev::tableOf(e) != entries) return Met::Other;
         EntryData *d = KALDO_DATA(dictObject, EntryData, e);
-        if (!d->key || tev::tableOf(d->key) != keys) return Met::Other;
-        if (v.equals(*Value::dataOf(d->key))) return Met::Found;
+        tevWord k = d->key;
+        if (!k) return Met::Other;
+        // A key class not known yet is learnt from its first key.
+        if (tev::tableOf(k) != keys && !(keys = Value::tableIf(k))) return Met::Other;
+        if (v.equals(*Value::dataOf(k))) return Met::Found;
         link = &d->nextEntry;
     }
     return Met::Absent;
@@ -91,9 +93,19 @@ template <class Value> inline Answer removeByValue(tevWord self, const Value &v)
     return {takeOut(self, link), true};
 }
 
+// Whether kind is one of the library's dictionary classes (Dictionary and
+// its subclasses, rows in a run of the class table): none of them
+// replaces Dictionary's dictFind or dictRemove.
+constexpr bool ownsLookup(uint32_t kind) {
+    return kind >= classKind("Dictionary") && kind <= classKind("IIntDictionary");
+}
+static_assert(classKind("IIntDictionary") - classKind("Dictionary") == 5, "the six dictionary classes in one run");
+
 // Whether dict runs Dictionary's own dictFind and, for a removal, its own
 // dictRemove: then only they see the key of a typed lookup.
 inline bool runsOwnLookup(tevWord dict, bool removes) {
+    // No class of the library's replaces either.
+    if (ownsLookup(kindOf(dict))) return true;
     return runsOwn<DictionaryClassData, KALDO_SLOT(Dictionary, dictFind)>(dict, DictionaryClassData) &&
            (!removes || runsOwn<DictionaryClassData, KALDO_SLOT(Dictionary, dictRemove)>(dict, DictionaryClassData));
 }

@@ -84,6 +84,7 @@ struct IntValue {
     int32_t value;
     static constexpr uint32_t kind = classKind("dictKeyInt");
     static const tev::MethodTable *tableIf(tevWord key) { return tableIfExactly(key, kind); }
+    static const tev::MethodTable *knownTable() { return markedTable(kind); }
     static const KeyIntData *dataOf(tevWord key) { return KALDO_DATA(dictKeyInt, KeyIntData, key); }
     static const KeyIntData *of(tevWord key) { return KALDO_OWN_DATA(dictKeyInt, KeyIntData, key); }
     static IntValue in(const KeyIntData &k) { return {k.intKey}; }
@@ -94,6 +95,7 @@ struct CharValue {
     const char *value;  // 0 reads as the empty string
     static constexpr uint32_t kind = classKind("dictKeyChar");
     static const tev::MethodTable *tableIf(tevWord key) { return tableIfExactly(key, kind); }
+    static const tev::MethodTable *knownTable() { return markedTable(kind); }
     static const KeyCharData *dataOf(tevWord key) { return KALDO_DATA(dictKeyChar, KeyCharData, key); }
     static const KeyCharData *of(tevWord key) { return KALDO_OWN_DATA(dictKeyChar, KeyCharData, key); }
     static CharValue in(const KeyCharData &k) { return {k.charKey}; }
@@ -105,6 +107,10 @@ struct StringValue {
     static const tev::MethodTable *tableIf(tevWord key) {
         if constexpr (!fastPaths) return nullptr;
         return key ? stringKeyTable(key) : nullptr;
+    }
+    static const tev::MethodTable *knownTable() {
+        if constexpr (!fastPaths) return nullptr;
+        return stringKeys.load(std::memory_order_relaxed);
     }
     static const kaldoStringKeyData *dataOf(tevWord key) { return stringKeyData(key); }
     static const kaldoStringKeyData *of(tevWord key) { return tableIf(key) ? stringKeyData(key) : nullptr; }
