@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kaldo/dicto.h>
+#include <kaldo/layout.h>
 
 #include "frame.h"
 #include "key_data.h"
@@ -13,6 +14,12 @@ struct EntryData {
     tevWord key;     // released by the dictionary, never by the entry
     tevWord nextEntry;
 };
+// Clients read it inline (layout.h): the same words at the same place.
+static_assert(sizeof(EntryData) == sizeof(kaldoEntryData) &&
+              offsetof(EntryData, object) == offsetof(kaldoEntryData, object) &&
+              offsetof(EntryData, key) == offsetof(kaldoEntryData, key) &&
+              offsetof(EntryData, nextEntry) == offsetof(kaldoEntryData, nextEntry) &&
+              dataOffset("dictObject") == KALDO_ENTRY_DATA_OFFSET);
 
 // ---- dictObject entries ------------------------------------------------
 

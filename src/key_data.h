@@ -23,6 +23,10 @@ struct KeyCharData {
 struct KeyIntData {
     LongWord intKey;
 };
+// Clients read it inline (layout.h): the same word at the same place.
+static_assert(sizeof(KeyIntData) == sizeof(kaldoIntKeyData) &&
+              offsetof(KeyIntData, intKey) == offsetof(kaldoIntKeyData, intKey) &&
+              dataOffset("dictKeyInt") == KALDO_INTKEY_DATA_OFFSET);
 
 // ---- Keys --------------------------------------------------------------
 

@@ -2,8 +2,9 @@
  * layout.h -- the layout facts a compiled client may read without a call
  * (binary interface of libtev 1.4 and libkaldo 2.1).
  *
- * kaldo.hpp reads an Array's slots, steps a List's nodes and reaches a
- * client class's data inline; the code it compiles into a client depends
+ * kaldo.hpp reads an Array's slots, steps a List's nodes, finds an
+ * integer key in an IntDictionary and reaches a client class's data
+ * inline; the code it compiles into a client depends
  * on what is here, so none of it changes within these versions. The
  * libraries' own code is written against the same definitions (each of
  * them checks its structures against this file when it is compiled).
@@ -23,9 +24,10 @@
  * tells X's instances by their header word alone.
  *
  * Instance data. An instance is its header word, then each class's data
- * from the root down. The data of Array, List and contLink starts one word
- * after the instance's start (their ancestors have none), as the records
- * below; every field is one word.
+ * from the root down. The data of Array, List, contLink, Dictionary,
+ * dictObject and dictKeyInt starts one word after the instance's start
+ * (their ancestors have none), as the records below; every field is one
+ * word.
  *
  * The checked build (kaldo/config.h says which) adds checks to every
  * procedure; a client takes no inline path against it.
@@ -120,6 +122,34 @@ typedef struct kaldoLinkData {
     tevWord next;
 } kaldoLinkData;
 #define KALDO_LINK_DEAD ((tevWord)1)
+
+/* Dictionary (and its subclasses): its bucket vector, of hashTableSize
+   words, each the first entry of a chain or 0, and that size, an int32_t
+   kept sign-extended in its word; without a table the vector is null or
+   the size below 1. The bucket of an integer key is dictKeyBucketOf (key.h). */
+typedef struct kaldoDictionaryData {
+    tevWord *buckets;
+    tevWord hashTableSize;
+} kaldoDictionaryData;
+
+/* dictObject, a chain's entry: its member, its key object and the next
+   entry of its chain (0 at the end). A chain reached from a bucket holds
+   only entries in use; one taken out under a walk is not in it. */
+typedef struct kaldoEntryData {
+    tevWord object;
+    tevWord key;
+    tevWord nextEntry;
+} kaldoEntryData;
+
+/* dictKeyInt: its value, an int32_t kept sign-extended in its word. The
+   key of an entry does not change while the entry is filed. */
+typedef struct kaldoIntKeyData {
+    tevWord intKey;
+} kaldoIntKeyData;
+
+#define KALDO_DICTIONARY_DATA_OFFSET (sizeof(tevWord))
+#define KALDO_ENTRY_DATA_OFFSET (sizeof(tevWord))
+#define KALDO_INTKEY_DATA_OFFSET (sizeof(tevWord))
 
 /* kaldo::StringKey (kaldo.hpp), layout 1: a dictKey subclass of C++
    clients, one class per process, found by its name "kaldo::StringKey",

@@ -1,6 +1,6 @@
 // kaldo.hpp's inline paths (cpp/inline.hpp): an Array's slots, a List's
-// walk and a Member's data read without a call where the object is
-// exactly the library's class. Built twice: as it is, and with
+// walk, an IntDictionary's find and a Member's data read without a call
+// where the object is exactly the library's class. Built twice: as it is, and with
 // KALDO_INLINE_PATHS=0, where every access is the call; both builds must
 // give the same answers (the differential cases), reach a client
 // subclass's override at every access, and, in the checked build (which
@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <list>
+#include <climits>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -36,13 +38,17 @@ struct Spy {
     tevWord *introducer;
     int slot;
 };
-enum { ArrayAt, ArrayPut, ListNext, ListValue, SortedPrevious, spies };
+enum { ArrayAt, ArrayPut, ListNext, ListValue, SortedPrevious, IntFind, IIntFind, DictFind, KeyValue, spies };
 const Spy spyRows[spies] = {
     {"IpArrayAt", "Array", "Sequence::seqAt", SequenceClassData, 10},
     {"IpArrayPut", "Array", "Array::seqPut", ArrayClassData, 1},
     {"IpListNext", "List", "kupContainer::doNext", kupContainerClassData, 6},
     {"IpListValue", "List", "kupContainer::tokenValue", kupContainerClassData, 8},
     {"IpSortedPrevious", "SortedList", "kupContainer::doPrevious", kupContainerClassData, 7},
+    {"IpIntFind", "IntDictionary", "IntDictionary::intDictFind", IntDictionaryClassData, 3},
+    {"IpIIntFind", "IIntDictionary", "IIntDictionary::iIntDictFind", IIntDictionaryClassData, 3},
+    {"IpDictFind", "IntDictionary", "Dictionary::dictFind", DictionaryClassData, 9},
+    {"IpKeyValue", "dictKeyInt", "dictKeyInt::dictGetIntKey", dictKeyIntClassData, 2},
 };
 tevWord spyData[spies][1], spyCData[spies][2];
 long spyCalls[spies];
@@ -51,7 +57,7 @@ template <int I> tevWord spy(tevWord self, tevWord a1, tevWord a2, tevWord a3) {
     const Spy &r = spyRows[I];
     return tevResolveParent(spyCData[I][0], 1, r.introducer[r.slot])(self, a1, a2, a3);
 }
-const tevProc spyProcs[spies] = {&spy<0>, &spy<1>, &spy<2>, &spy<3>, &spy<4>};
+const tevProc spyProcs[spies] = {&spy<0>, &spy<1>, &spy<2>, &spy<3>, &spy<4>, &spy<5>, &spy<6>, &spy<7>, &spy<8>};
 tevWord heirData[1], heirCData[2];
 
 class InlinePathsTest : public Fixture {
@@ -258,6 +264,95 @@ TEST_F(InlinePathsTest, ArraysAndListsAnswerAsTheirStdPeers) {
     for (int32_t i = 0; i < 6; ++i) array[i] = M();
 }
 
+// find on an IntDictionary subclass that overrides intDictFind, on one that
+// overrides only Dictionary's dictFind (which intDictFind then asks), and
+// on an IIntDictionary subclass: one call per find, found or not.
+TEST_F(InlinePathsTest, IntDictionarySubclassOverridesAreReachedAtEveryFind) {
+    auto own = spied<kaldo::IntDictionary<M>>(IntFind);
+    auto asked = spied<kaldo::IntDictionary<M>>(DictFind);
+    auto identity = spied<kaldo::IIntDictionary<M>>(IIntFind);
+    for (int32_t i = 0; i < 4; ++i) {
+        auto m = members[static_cast<size_t>(i)].ref();
+        ASSERT_TRUE(own.add(i, m) && asked.add(i, m) && identity.add(i, m));
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(own.find(i), members[static_cast<size_t>(i)]);
+        EXPECT_EQ(asked.find(i), members[static_cast<size_t>(i)]);
+        EXPECT_EQ(identity.find(i), members[static_cast<size_t>(i)]);
+    }
+    EXPECT_FALSE(own.find(9) || asked.find(9) || identity.find(9));
+    EXPECT_EQ(spyCalls[IntFind], 5);
+    EXPECT_EQ(spyCalls[DictFind], 5);
+    EXPECT_EQ(spyCalls[IIntFind], 5);
+}
+
+// A key of a client's class in a chain stops the inline search: its
+// methods answer for it (here its dictGetIntKey, which the library's
+// compare asks), for the keys behind it in the chain too.
+TEST_F(InlinePathsTest, AClientKeyInAChainIsAskedByEveryFindThatMeetsIt) {
+    auto d = kaldo::IntDictionary<M>::make();
+    ASSERT_TRUE(d.setBucketCount(7));
+    ASSERT_TRUE(d.add(10, members[1].ref()));  // bucket 3, behind the client key
+    tevWord key = TEVClass_tevNew(spyData[KeyValue][0]);
+    dictKeyInt_dictSetIntKey(key, 3);  // bucket 3, the chain's head
+    ASSERT_EQ(Dictionary_dictAdd(d.get(), key, members[2].get()), members[2].get());
+    spyCalls[KeyValue] = 0;
+    EXPECT_EQ(d.find(10), members[1]);
+    EXPECT_EQ(spyCalls[KeyValue], 1);
+    EXPECT_EQ(d.find(3), members[2]);
+    EXPECT_EQ(spyCalls[KeyValue], 2);
+    EXPECT_FALSE(d.find(17));  // bucket 3, in no entry
+    EXPECT_EQ(spyCalls[KeyValue], 3);
+    EXPECT_FALSE(d.find(4));  // an empty bucket
+    EXPECT_EQ(spyCalls[KeyValue], 3);
+}
+
+// Random adds, removals and finds on an IntDictionary and an
+// IIntDictionary with few buckets (long chains, keys of either sign that
+// share a bucket, the ends of int32_t) answer as a std::map does, from the
+// first find on a dictionary that has no table yet.
+TEST_F(InlinePathsTest, IntDictionariesFindAsTheirStdPeers) {
+    std::mt19937 rng(11);
+    const int32_t pool[] = {0, 1, -1, 5, -5, 10, -10, 15, 4, -4, INT_MAX, INT_MIN, INT_MIN + 1, 123456789};
+    auto plain = kaldo::IntDictionary<M>::make();
+    auto identity = kaldo::IIntDictionary<M>::make();
+    std::map<int32_t, int> peer;
+    for (int32_t k : pool) {
+        EXPECT_FALSE(plain.find(k)) << k;
+        EXPECT_FALSE(identity.find(k)) << k;
+    }
+    ASSERT_TRUE(plain.setBucketCount(5) && identity.setBucketCount(5));
+    for (int round = 0; round < 600; ++round) {
+        int32_t k = pool[rng() % std::size(pool)];
+        M m = members[rng() % members.size()].ref();
+        switch (rng() % 3) {
+        case 0: {
+            bool fresh = !peer.count(k);
+            EXPECT_EQ(plain.add(k, m), fresh) << round;
+            EXPECT_EQ(identity.add(k, m), fresh) << round;
+            if (fresh) peer[k] = m->v;
+            break;
+        }
+        case 1: {
+            M a = plain.remove(k), b = identity.remove(k);
+            auto it = peer.find(k);
+            EXPECT_EQ(a ? a->v : -1, it == peer.end() ? -1 : it->second) << round;
+            EXPECT_EQ(b ? b->v : -1, it == peer.end() ? -1 : it->second) << round;
+            if (it != peer.end()) peer.erase(it);
+            break;
+        }
+        default:
+            for (int32_t q : pool) {
+                auto it = peer.find(q);
+                int want = it == peer.end() ? -1 : it->second;
+                M a = plain.find(q), b = identity.find(q);
+                ASSERT_EQ(a ? a->v : -1, want) << round << " " << q;
+                ASSERT_EQ(b ? b->v : -1, want) << round << " " << q;
+            }
+        }
+    }
+}
+
 // Under a library walk (forEach), a node the List unlinks stays, dead,
 // until the walk ends: a cursor standing on it steps on as the List's own
 // step does, to the next live member.
@@ -306,6 +401,11 @@ TEST_F(InlinePathsTest, TheCheckedBuildStopsAtAReleasedObjectThroughEveryAccess)
     EXPECT_DEATH((void)M(ra[0]), "seqAt: method called on a released object");
     EXPECT_DEATH(ra[0] = m, "seqPut: method called on a released object");
     EXPECT_DEATH(for (M x : rl)(void) x, "doNext: method called on a released object");
+    auto d = kaldo::IntDictionary<M>::make();
+    tevWord dict = d.release();
+    TEVObject_tevFree(dict);
+    kaldo::IntDictionary<M> rd(dict);
+    EXPECT_DEATH((void)rd.find(1), "intDictFind: method called on a released object");
     tevWord w = members[0].release();
     TEVObject_tevFree(w);
     EXPECT_DEATH((void)m->v, "tevIsA: object .* was released");

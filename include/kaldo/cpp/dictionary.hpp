@@ -165,7 +165,7 @@ public:
 
 // The class object and typed methods of a string-keyed and of an
 // integer-keyed dictionary below Base.
-#define KALDO_TYPED_KEYS(Cls, KeyArg, KeyType, KeyOf, Add, Remove, Find)                        \
+#define KALDO_TYPED_KEYS(Cls, KeyArg, KeyType, KeyOf, Add, Remove, Find, Kind)                  \
     KALDO_LIBRARY_CLASS(Cls, Cls)                                                               \
     KALDO_MAKE_SIZED(Cls)                                                                       \
     using Dictionary<M>::add;                                                                   \
@@ -182,8 +182,11 @@ public:
         if (m) TEVObject_tevFree(m);                                                            \
         return m != 0;                                                                          \
     }                                                                                           \
-    /** The member under key (null when none). */                                               \
-    M find(KeyArg key) const { return M(Cls##_##Find(this->w_, key)); }                         \
+    /** The member under key (null when none). Inline for an integer key (cpp/inline.hpp). */   \
+    M find(KeyArg key) const {                                                                  \
+        auto call = [](Word d, const auto &k) { return Cls##_##Find(d, k); };                   \
+        return M(detail::typedFind<Kind>(this->w_, key, call));                                 \
+    }                                                                                           \
     /** The key at a token (the dictionary's own, for a string), asked of the entry there     \
         (dictGetKey, then the key's getter). A string dictionary's charDictGetKey takes an    \
         Iterator and is not called: a subclass's override of it is not reached here. */ \
@@ -207,7 +210,7 @@ template <class M = Object> class CharDictionary : public Dictionary<M> {
 public:
     using Dictionary<M>::Dictionary;
     KALDO_TYPED_KEYS(CharDictionary, detail::CStr, const char *, detail::charKeyAt, charDictAdd, charDictRemove,
-                     charDictFind)
+                     charDictFind, KALDO_KIND_CHARDICTIONARY)
 };
 
 /**
@@ -217,7 +220,8 @@ public:
 template <class M = Object> class IntDictionary : public Dictionary<M> {
 public:
     using Dictionary<M>::Dictionary;
-    KALDO_TYPED_KEYS(IntDictionary, int32_t, int32_t, detail::intKeyAt, intDictAdd, intDictRemove, intDictFind)
+    KALDO_TYPED_KEYS(IntDictionary, int32_t, int32_t, detail::intKeyAt, intDictAdd, intDictRemove, intDictFind,
+                     KALDO_KIND_INTDICTIONARY)
 };
 
 /** IdentityDict (id.h): contains and countOf compare references. */
@@ -233,14 +237,15 @@ template <class M = Object> class ICharDictionary : public IdentityDict<M> {
 public:
     using IdentityDict<M>::IdentityDict;
     KALDO_TYPED_KEYS(ICharDictionary, detail::CStr, const char *, detail::charKeyAt, iCharDictAdd, iCharDictRemove,
-                     iCharDictFind)
+                     iCharDictFind, KALDO_KIND_ICHARDICTIONARY)
 };
 
 /** IIntDictionary (idictint.h): IntDictionary's methods (iIntDict...) on an IdentityDict. */
 template <class M = Object> class IIntDictionary : public IdentityDict<M> {
 public:
     using IdentityDict<M>::IdentityDict;
-    KALDO_TYPED_KEYS(IIntDictionary, int32_t, int32_t, detail::intKeyAt, iIntDictAdd, iIntDictRemove, iIntDictFind)
+    KALDO_TYPED_KEYS(IIntDictionary, int32_t, int32_t, detail::intKeyAt, iIntDictAdd, iIntDictRemove, iIntDictFind,
+                     KALDO_KIND_IINTDICTIONARY)
 };
 
 // What every dictionary that owns its members has (Plain: the class of M

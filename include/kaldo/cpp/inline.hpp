@@ -4,13 +4,16 @@
  * exactly the library's class (kaldo/layout.h).
  *
  * An Array's slot read and write (`a[i]`, `*it`), a List's or SortedList's
- * walk step and member read (its cursor), and a Member<T>'s data (`m->`,
- * `*m`) are done here without a call when the object's method table is
- * exactly the library's class (for a walk, the container and the node it
- * steps from; for a Member, the class kaldo.hpp built): same reads and
- * writes as that class's own procedure. Any other object takes the call, so
- * a client subclass's override of seqAt, seqPut, doNext or tokenValue is
- * reached, and a foreign or odd object gets the library's answer.
+ * walk step and member read (its cursor), an IntDictionary's or
+ * IIntDictionary's find, and a Member<T>'s data (`m->`, `*m`) are done here
+ * without a call when the object's method table is exactly the library's
+ * class (for a walk, the container and the node it steps from; for a find,
+ * the dictionary and each entry and key it passes; for a Member, the class
+ * kaldo.hpp built): same reads and writes as that class's own procedure.
+ * Any other object takes the call, so a client subclass's override of
+ * seqAt, seqPut, doNext, tokenValue, intDictFind or dictFind, or of a key's
+ * methods, is reached, and a foreign or odd object gets the library's
+ * answer.
  *
  * No inline path is taken against the checked build (kaldo/config.h), so
  * that each call reaches its checks, nor by a compiler without GNU
@@ -28,6 +31,7 @@
 #endif
 
 #include <kaldo/cpp/detail.hpp>
+#include <kaldo/key.h>
 #include <kaldo/layout.h>
 
 #if defined(__has_include)
@@ -279,6 +283,46 @@ inline Word walkValue(Word c, Token t) {
     if (KALDO_INLINE_EXPECTED(isList(c)))
         if (const kaldoLinkData *n = liveLink(t); KALDO_INLINE_EXPECTED(n)) return n->current;
     return kupContainer_tokenValue(c, t);
+}
+
+// ---- IntDictionary and IIntDictionary lookups --------------------------
+
+// intDictFind (iIntDictFind) of d, exactly the library's class of that
+// kind, for key: Dictionary's own search by value over entries that are
+// exactly dictObject with keys exactly dictKeyInt. False, having read
+// only, when the call must answer: another class, or an entry or key of
+// another class in the chain before the one found (its dictCompare may
+// be a client's).
+template <uint32_t Kind> inline bool intFind(Word d, int32_t key, Word &member) noexcept {
+    if (!exactly(d, Kind)) return false;
+    const kaldoDictionaryData *dd = dataOf<kaldoDictionaryData>(d, KALDO_DICTIONARY_DATA_OFFSET);
+    const Word *buckets = dd->buckets;
+    int32_t size = static_cast<int32_t>(dd->hashTableSize);
+    member = 0;
+    if (!buckets || size < 1) return true;
+    const tevTableHead *entries = kindTable(KALDO_KIND_DICTOBJECT), *keys = kindTable(KALDO_KIND_DICTKEYINT);
+    for (Word e = buckets[dictKeyBucketOf(key, size)]; e;) {
+        if (!KALDO_INLINE_EXPECTED(tableOf(e) == entries)) return false;
+        const kaldoEntryData *entry = dataOf<kaldoEntryData>(e, KALDO_ENTRY_DATA_OFFSET);
+        Word k = entry->key;
+        if (!KALDO_INLINE_EXPECTED(k && tableOf(k) == keys)) return false;
+        if (static_cast<int32_t>(dataOf<kaldoIntKeyData>(k, KALDO_INTKEY_DATA_OFFSET)->intKey) == key) {
+            member = entry->object;
+            return true;
+        }
+        e = entry->nextEntry;
+    }
+    return true;
+}
+// The find of a typed dictionary of that kind: inline for an integer key
+// where intFind answers, else call(d, key) (the method entry).
+template <uint32_t Kind, class Call> inline Word typedFind(Word d, int32_t key, Call call) {
+    Word member;
+    if (intFind<Kind>(d, key, member)) return member;
+    return call(d, key);
+}
+template <uint32_t Kind, class K, class Call> inline Word typedFind(Word d, const K &key, Call call) {
+    return call(d, key);
 }
 
 }  // namespace detail
