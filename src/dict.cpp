@@ -158,22 +158,11 @@ int32_t dictSetSize(tevWord self, int32_t size) {
 tevWord dictAdd(tevWord self, tevWord key, tevWord obj) {
     KALDO_CHECK(badKey(self, key), self, "dictAdd", key);
     if (!key || !obj) return 0;
-    DictData *d = data(self);
-    if (!d->a) makeTable(d, defaultTableSize);
-    if (!hasTable(d)) return 0;
+    DictData *d = kaldo::dict::tableFor(self);
+    if (!d) return 0;
     tevWord *head = &buckets(d)[bucketOf(d, key)];  // hashed once
     if (searchChain(self, head, key)) return 0;
-    tevWord entry = KALDO_NEW(dictObject);
-    KALDO_OWN(entry, d->a);
-    if (EntryData *e = KALDO_OWN_DATA(dictObject, EntryData, entry)) {
-        *e = EntryData{obj, key, *head};  // what the three setters below write
-    } else {
-        dictObject_dictSetKey(entry, key);
-        dictObject_dictSetObject(entry, obj);
-        entry::setNext(entry, *head);
-    }
-    *head = entry;
-    return obj;
+    return kaldo::dict::fileNew(d, head, key, obj);
 }
 
 tevWord dictFind(tevWord self, tevWord key) {
@@ -532,6 +521,26 @@ tevWord kaldo::dict::takeOut(tevWord self, tevWord *link) {
     *link = d->nextEntry;
     tevWord obj = d->object;
     retireEntry(self, e);
+    return obj;
+}
+
+kaldo::DictData *kaldo::dict::tableFor(tevWord self) {
+    DictData *d = data(self);
+    if (!d->a) makeTable(d, defaultTableSize);
+    return hasTable(d) ? d : nullptr;
+}
+
+tevWord kaldo::dict::fileNew(DictData *d, tevWord *head, tevWord key, tevWord obj) {
+    tevWord entry = KALDO_NEW(dictObject);
+    KALDO_OWN(entry, d->a);
+    if (EntryData *e = KALDO_OWN_DATA(dictObject, EntryData, entry)) {
+        *e = EntryData{obj, key, *head};  // what the three setters below write
+    } else {
+        dictObject_dictSetKey(entry, key);
+        dictObject_dictSetObject(entry, obj);
+        entry::setNext(entry, *head);
+    }
+    *head = entry;
     return obj;
 }
 

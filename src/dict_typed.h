@@ -95,8 +95,8 @@ template <class Value> inline Answer removeByValue(tevWord self, const Value &v)
 
 // Whether kind is one of the library's dictionary classes (Dictionary and
 // its subclasses, rows in a run of the class table): none of them
-// replaces Dictionary's dictFind or dictRemove.
-constexpr bool ownsLookup(uint32_t kind) {
+// replaces Dictionary's dictAdd, dictFind or dictRemove.
+constexpr bool ownsKeyed(uint32_t kind) {
     return kind >= classKind("Dictionary") && kind <= classKind("IIntDictionary");
 }
 static_assert(classKind("IIntDictionary") - classKind("Dictionary") == 5, "the six dictionary classes in one run");
@@ -105,7 +105,7 @@ static_assert(classKind("IIntDictionary") - classKind("Dictionary") == 5, "the s
 // dictRemove: then only they see the key of a typed lookup.
 inline bool runsOwnLookup(tevWord dict, bool removes) {
     // No class of the library's replaces either.
-    if (ownsLookup(kindOf(dict))) return true;
+    if (ownsKeyed(kindOf(dict))) return true;
     return runsOwn<DictionaryClassData, KALDO_SLOT(Dictionary, dictFind)>(dict, DictionaryClassData) &&
            (!removes || runsOwn<DictionaryClassData, KALDO_SLOT(Dictionary, dictRemove)>(dict, DictionaryClassData));
 }
@@ -120,6 +120,30 @@ template <class Value> inline Answer find(tevWord self, Value v) {
 }
 template <class Value> inline Answer remove(tevWord self, Value v) {
     return runsOwnLookup(self, true) ? removeByValue(self, v) : Answer{0, false};
+}
+
+// dictAdd's table of self (made at the default size when it has none), or
+// null when it has none it can file in.
+DictData *tableFor(tevWord self);
+// dictAdd's filing of key with obj (not 0) at the head of the chain *head,
+// its search having found no entry of key: a new entry. Answers obj.
+tevWord fileNew(DictData *d, tevWord *head, tevWord key, tevWord obj);
+
+// Dictionary's own dictAdd of a key holding v with member obj, run on v,
+// the key made (make()) only when it is filed, where the receiver is one
+// of the library's dictionaries and the search meets only entries that
+// are exactly dictObject with keys of v's class. Otherwise not answered,
+// having changed nothing but made the table dictAdd would make.
+template <class Value, class Make> inline Answer add(tevWord self, const Value &v, tevWord obj, Make make) {
+    if (!obj || !ownsKeyed(kindOf(self))) return {0, false};
+    DictData *d = tableFor(self);
+    if (!d) return {0, true};
+    tevWord *head = &buckets(d)[v.bucket(d->hashTableSize)], *link = head;
+    switch (searchPlain(link, v)) {
+    case Met::Absent: return {fileNew(d, head, make(), obj), true};
+    case Met::Found: return {0, true};
+    default: return {0, false};
+    }
 }
 
 }  // namespace kaldo::dict
@@ -170,6 +194,8 @@ template <class V, tevWord (*MakeKey)(V)> struct Ops {
 
     static tevWord add(tevWord self, V value, tevWord obj) {
         if (!usable(value)) return 0;
+        dict::Answer a = dict::add(self, Value{value}, obj, [value] { return MakeKey(value); });
+        if (a.answered) return a.member;
         tevWord key = MakeKey(value);
         tevWord added = Dictionary_dictAdd(self, key, obj);
         if (added == 0 && (obj != 0 || !filed(self, key))) TEVObject_tevFree(key);

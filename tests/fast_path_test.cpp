@@ -505,6 +505,8 @@ TEST_F(FastPathTest, LookupsAskClientEntriesInTheChain) {
         {"dictFind key 5", [&] { return Dictionary_dictFind(d, five); }, x, 1},
         {"remove 19", [&] { return IntDictionary_intDictRemove(d, 19); }, 0, 1},
         {"dictRemove key 19", [&] { return Dictionary_dictRemove(d, nineteen); }, 0, 1},
+        {"add 5, filed", [&] { return IntDictionary_intDictAdd(d, 5, y); }, 0, 1},
+        {"add 26, new", [&] { return IntDictionary_intDictAdd(d, 26, y); }, y, 1},  // bucket 5, the head
         {"remove 5", [&] { return IntDictionary_intDictRemove(d, 5); }, x, 2},
         {"find 5, removed", [&] { return IntDictionary_intDictFind(d, 5); }, 0, 0},
     };
