@@ -227,12 +227,12 @@ tevWord dictRemoveAny(tevWord self) {
 // one that is searched by value (keys::withValue: dictKeyInt, dictKeyChar,
 // StringKey), hashing to bucket i (the search would stop at
 // the head), its member not 0, and no walk is active on this thread (the
-// entry would be kept). The same unlink and releases, key then entry;
-// false, having changed nothing, where dictRemove must decide.
-bool takeHeadPlain(tevWord *head, int32_t i, int32_t size) {
-    if (kaldo::activeWalks) return false;
+// entry would be kept: the caller then gives null for entries, else the
+// marked table of dictObject). The same unlink and releases, key then
+// entry; false, having changed nothing, where dictRemove must decide.
+bool takeHeadPlain(tevWord *head, int32_t i, int32_t size, const tev::MethodTable *entries) {
     tevWord e = *head;
-    if (!kaldo::isExactly(e, kaldo::classKind("dictObject"))) return false;
+    if (tev::tableOf(e) != entries) return false;
     EntryData *d = KALDO_DATA(dictObject, EntryData, e);
     if (!d->object || !keys::withValue(d->key, [&](const auto &v) { return v.bucket(size) == i; })) return false;
     *head = d->nextEntry;
@@ -245,11 +245,11 @@ bool takeHeadPlain(tevWord *head, int32_t i, int32_t size) {
 // overlap. Only reads, of entries still filed; a stale guess costs nothing.
 constexpr int32_t entriesAhead = 16;
 constexpr int32_t keysAhead = 8;
-void prefetchAhead(const tevWord *b, int32_t i, int32_t size) {
+void prefetchAhead(const tevWord *b, int32_t i, int32_t size, const tev::MethodTable *entries) {
     if (i + entriesAhead < size)
         if (tevWord e = b[i + entriesAhead]) __builtin_prefetch(reinterpret_cast<const void *>(e));
     if (i + keysAhead < size)
-        if (tevWord e = b[i + keysAhead]; kaldo::isExactly(e, kaldo::classKind("dictObject"))) {
+        if (tevWord e = b[i + keysAhead]; e && tev::tableOf(e) == entries) {
             const EntryData *d = KALDO_DATA(dictObject, EntryData, e);
             __builtin_prefetch(reinterpret_cast<const void *>(d->key));
             __builtin_prefetch(reinterpret_cast<const void *>(d->nextEntry));
@@ -270,17 +270,22 @@ void dictClear(tevWord self) {
         while (Dictionary_dictRemoveAny(self)) {}
         return;
     }
-    for (int32_t from = 0, seen = -1;;) {
+    for (int32_t from = 0;;) {
         const DictData *d = data(self);
         if (!hasTable(d)) return;
         int32_t size = d->hashTableSize;
         tevWord *b = buckets(d);
+        // Taking heads plainly runs no client code, so the table and the
+        // walks stay as they are until a head goes through dictRemove.
+        const tev::MethodTable *entries =
+            kaldo::activeWalks ? nullptr : kaldo::markedTable(kaldo::classKind("dictObject"));
         for (; from < size; ++from) {
-            if (seen < from) prefetchAhead(b, seen = from, size);
+            prefetchAhead(b, from, size, entries);
+            while (b[from] && takeHeadPlain(&b[from], from, size, entries)) {}
             if (b[from]) break;
         }
         if (from == size) return;
-        if (!takeHeadPlain(&b[from], from, size) && !dictRemove(self, entry::key(b[from]))) return;
+        if (!dictRemove(self, entry::key(b[from]))) return;
     }
 }
 
