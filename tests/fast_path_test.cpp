@@ -18,6 +18,9 @@
 #include <kaldo/dictchar.h>
 #include <kaldo/dictint.h>
 #include <kaldo/dicto.h>
+#include <kaldo/id.h>
+#include <kaldo/idictchr.h>
+#include <kaldo/idictint.h>
 #include <kaldo/iterator.h>
 #include <kaldo/key.h>
 #include <kaldo/keyc.h>
@@ -478,6 +481,35 @@ TEST_F(FastPathTest, TypedLookupsReachAnOverriddenDictFindOrDictRemove) {
 // Lookups search by value over the library's own entries and keys only: an
 // entry of a client class in the chain gets its dictMatch, as many times as
 // the search with a key object asks it (dictRemove searches twice).
+// The typed operations take each of the library's dictionary classes, by
+// its kind alone, for one that runs Dictionary's own dictAdd, dictFind and
+// dictRemove: none of them may replace one. Each class's procedure is
+// read through a client subclass that overrides nothing.
+TEST_F(FastPathTest, NoLibraryDictionaryReplacesTheKeyedMethods) {
+    const struct {
+        const char *parent;
+        tevWord (*make)(int32_t, int32_t);
+    } classes[] = {
+        {"Dictionary", DictionaryNewClass},           {"CharDictionary", CharDictionaryNewClass},
+        {"IntDictionary", IntDictionaryNewClass},     {"IdentityDict", IdentityDictNewClass},
+        {"ICharDictionary", ICharDictionaryNewClass}, {"IIntDictionary", IIntDictionaryNewClass},
+    };
+    static tevWord data[std::size(classes)][1], cdata[std::size(classes)][2];
+    static tevClassDescription heirs[std::size(classes)];
+    static const std::string names[] = {"FpHeir0", "FpHeir1", "FpHeir2", "FpHeir3", "FpHeir4", "FpHeir5"};
+    const int slots[] = {4, 6, 9};  // dictAdd, dictRemove, dictFind
+    for (size_t i = 0; i < std::size(classes); ++i) {
+        ASSERT_NE(classes[i].make(2, 1), 0u) << classes[i].parent;
+        heirs[i] = {4, names[i].c_str(), classes[i].parent, 1, 0, 0, 0, 0, data[i], cdata[i], 0, nullptr, 0, nullptr};
+        ASSERT_NE(tevBuildClass(1, &heirs[i], 1, 0), 0u) << classes[i].parent;
+        for (int slot : slots)
+            EXPECT_EQ(tevResolveParent(cdata[i][0], 1, DictionaryClassData[slot]),
+                      tevResolveParent(cdata[0][0], 1, DictionaryClassData[slot]))
+                << classes[i].parent << " slot " << slot;
+    }
+    kaldo::test::adoptPermanentBlocks();
+}
+
 TEST_F(FastPathTest, LookupsAskClientEntriesInTheChain) {
     tevWord d = TEVClass_tevNew(IntDictionaryNewClass(2, 1));
     ASSERT_EQ(Dictionary_dictSetSize(d, 7), 0);
