@@ -496,11 +496,11 @@ TEST_F(FastPathTest, NoLibraryDictionaryReplacesTheKeyedMethods) {
     };
     static tevWord data[std::size(classes)][1], cdata[std::size(classes)][2];
     static tevClassDescription heirs[std::size(classes)];
-    static const std::string names[] = {"FpHeir0", "FpHeir1", "FpHeir2", "FpHeir3", "FpHeir4", "FpHeir5"};
+    const char *const names[] = {"FpHeir0", "FpHeir1", "FpHeir2", "FpHeir3", "FpHeir4", "FpHeir5"};
     const int slots[] = {4, 6, 9};  // dictAdd, dictRemove, dictFind
     for (size_t i = 0; i < std::size(classes); ++i) {
         ASSERT_NE(classes[i].make(2, 1), 0u) << classes[i].parent;
-        heirs[i] = {4, names[i].c_str(), classes[i].parent, 1, 0, 0, 0, 0, data[i], cdata[i], 0, nullptr, 0, nullptr};
+        heirs[i] = {4, names[i], classes[i].parent, 1, 0, 0, 0, 0, data[i], cdata[i], 0, nullptr, 0, nullptr};
         ASSERT_NE(tevBuildClass(1, &heirs[i], 1, 0), 0u) << classes[i].parent;
         for (int slot : slots)
             EXPECT_EQ(tevResolveParent(cdata[i][0], 1, DictionaryClassData[slot]),
